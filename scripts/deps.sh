@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Pictorix needs.
+# Idempotent: packages already present are left alone, and apt is not touched at all
+# when nothing is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config clang-format
+  # image engine and the libraries behind it
+  libfreeimage-dev libtiff-dev libpng-dev libjpeg-dev libarchive-dev
+  # drawing, fonts and the window front end
+  qt6-base-dev fonts-liberation2 fonts-dejavu-core fontconfig
+  # tests, screenshots and benchmarks
+  googletest libgtest-dev libgmock-dev xvfb xauth openbox libbenchmark-dev hyperfine
+  # handy for looking at TIFF files by hand and in tests
+  libtiff-tools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds if needed, and runs the converter with the given arguments.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh" >/dev/null
+exec "$root/build/pictorix" "$@"

@@ -1,0 +1,47 @@
+// The working record of a conversion run and of the file in hand. One per run; the worker and
+// the pipeline receive it by reference, so several runs (or tests) never share state.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace pictorix {
+
+struct RunState {
+  // Set by the worker for each file.
+  std::string inputPath;          // full path of the file being converted
+  std::string relativeSubfolder;  // below the imported folder, ending in "/", or empty
+
+  // Set once per run by the conversion start and PrepareOutputFormat.
+  std::string outputFolder;     // always ends in "/"
+  std::string outputExtension;  // lower case, e.g. "jpg"
+  int32_t formatId = -1;        // FreeImage format id of the output extension
+  int32_t outputDepth = 0;      // bits per pixel; 0 means automatic
+  bool automaticDepth = true;
+  int32_t saveFlags = 0;
+
+  // Set by the pipeline for each page.
+  int32_t sourceDepth = 0;   // bits per pixel of the page as loaded
+  std::string outputPath;    // full output path without the page suffix
+  int32_t outputWidth = 0;   // size after the resize stage ("%width%", "%height%")
+  int32_t outputHeight = 0;
+  int32_t outputBpp = 0;     // depth of the page converted last ("%bpp%")
+
+  // Naming counters: "%rnd%" and "%n%".
+  int32_t randomNumber = 1;
+  int32_t counter = 1;
+
+  std::string modeText;          // "DEBUG", "T" or empty
+  std::string importBaseFolder;  // folder an import started from, with trailing "/"
+
+  // The run's own source of randomness ("%rnd%", the random page).
+  std::mt19937 random{std::random_device{}()};
+
+  // Draws a number uniformly from lo..hi inclusive.
+  int32_t Draw(int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+  }
+};
+
+}  // namespace pictorix
