@@ -5,8 +5,8 @@
 
 int main(int argc, char** argv) {
   (void)argv;
-  std::printf("%s\n", pictorix::TitleWithVersion(pictorix::ProductTitle,
-                                                 pictorix::ProgramVersion).c_str());
+  std::printf("%s\n",
+              pictorix::TitleWithVersion(pictorix::ProductTitle, pictorix::ProgramVersion).c_str());
   if (argc > 1) {
     std::printf("Conversion is not available in this build yet.\n");
     return 1;

@@ -89,7 +89,8 @@ const std::vector<InputFormatEntry>& InputFormatCatalogue() {
     };
     std::vector<InputFormatEntry> entries;
     for (const Row& row : rows) {
-      for (std::string_view ext : row.extensions) entries.push_back({ext, row.group, row.description});
+      for (std::string_view ext : row.extensions)
+        entries.push_back({ext, row.group, row.description});
     }
     return entries;
   }();

@@ -9,10 +9,10 @@
 namespace pictorix {
 
 struct OutputFormatEntry {
-  int formatId;                  // FreeImage FREE_IMAGE_FORMAT value
-  std::string_view extension;    // lower case, the lookup key
+  int formatId;                // FreeImage FREE_IMAGE_FORMAT value
+  std::string_view extension;  // lower case, the lookup key
   std::string_view description;
-  std::string_view depths;       // bits per pixel the format accepts, ascending, comma-separated
+  std::string_view depths;  // bits per pixel the format accepts, ascending, comma-separated
 };
 
 struct InputFormatEntry {

@@ -22,11 +22,11 @@ struct RunState {
   int32_t saveFlags = 0;
 
   // Set by the pipeline for each page.
-  int32_t sourceDepth = 0;   // bits per pixel of the page as loaded
-  std::string outputPath;    // full output path without the page suffix
-  int32_t outputWidth = 0;   // size after the resize stage ("%width%", "%height%")
+  int32_t sourceDepth = 0;  // bits per pixel of the page as loaded
+  std::string outputPath;   // full output path without the page suffix
+  int32_t outputWidth = 0;  // size after the resize stage ("%width%", "%height%")
   int32_t outputHeight = 0;
-  int32_t outputBpp = 0;     // depth of the page converted last ("%bpp%")
+  int32_t outputBpp = 0;  // depth of the page converted last ("%bpp%")
 
   // Naming counters: "%rnd%" and "%n%".
   int32_t randomNumber = 1;

@@ -12,9 +12,8 @@ inline constexpr int ProgramVersion = 310;
 
 // Replaces "%s1%".."%s4%" (any letter case) one after the other; an empty argument leaves
 // its placeholder in place.
-std::string FormatText(std::string_view text, std::string_view s1 = {},
-                       std::string_view s2 = {}, std::string_view s3 = {},
-                       std::string_view s4 = {});
+std::string FormatText(std::string_view text, std::string_view s1 = {}, std::string_view s2 = {},
+                       std::string_view s3 = {}, std::string_view s4 = {});
 
 // 310 -> "3.1", 312 -> "3.1.2", 300 -> "3.0".
 std::string VersionText(int version);

@@ -89,8 +89,8 @@ std::string SettingsFileText(const Settings& settings) {
     const bool skipGroupKeys = group == "Window" && settings.saveWindowPosition != 1;
     for (const SettingDef& def : rows) {
       if (skipGroupKeys || !def.formatTag.empty()) continue;
-      out.Key(def.key, def.key == "CFG" ? std::to_string(kConfigLayout)
-                                        : SettingToText(settings, def));
+      out.Key(def.key,
+              def.key == "CFG" ? std::to_string(kConfigLayout) : SettingToText(settings, def));
     }
     // Per-format keys follow, only for the formats the product offers, in list order.
     const std::vector<std::string>* offered = group == "Input"    ? &OfferedInputFormats()

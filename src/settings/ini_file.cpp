@@ -117,8 +117,7 @@ std::optional<std::string> IniDocument::Raw(std::string_view group, std::string_
   return std::nullopt;
 }
 
-int32_t IniDocument::ReadInt(std::string_view group, std::string_view key,
-                             int32_t fallback) const {
+int32_t IniDocument::ReadInt(std::string_view group, std::string_view key, int32_t fallback) const {
   auto raw = Raw(group, key);
   return raw ? ParseLeadingInt(*raw) : fallback;
 }
@@ -215,8 +214,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
   while (ok && written < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      written += static_cast<size_t>(n);
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;

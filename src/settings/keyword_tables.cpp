@@ -22,9 +22,22 @@ const std::vector<Rows>& Tables() {
       /* 2 */ {{"ALL", 0}, {"FIRST", 1}, {"MIDDLE", 2}, {"LAST", 3}, {"RANDOM", 4}},
       /* 3 */ {{"NONE", 0}, {"LINEAR", 1}, {"AL", 2}, {"DRR", 3}, {"GD", 4}},
       /* 4 */
-      {{"NONE", 0}, {"RLE", 1}, {"ZIP", 1}, {"PIZ", 2}, {"PXR24", 3}, {"B44", 4},
-       {"ZLIB1", 1}, {"ZLIB6", 2}, {"ZLIB9", 3}, {"CCITTFAX3", 1}, {"CCITTFAX4", 2},
-       {"PACKBITS", 3}, {"DEFLATE", 4}, {"ADOBEDEFLATE", 5}, {"LZW", 6}, {"JPEG", 7},
+      {{"NONE", 0},
+       {"RLE", 1},
+       {"ZIP", 1},
+       {"PIZ", 2},
+       {"PXR24", 3},
+       {"B44", 4},
+       {"ZLIB1", 1},
+       {"ZLIB6", 2},
+       {"ZLIB9", 3},
+       {"CCITTFAX3", 1},
+       {"CCITTFAX4", 2},
+       {"PACKBITS", 3},
+       {"DEFLATE", 4},
+       {"ADOBEDEFLATE", 5},
+       {"LZW", 6},
+       {"JPEG", 7},
        {"LOGLUV", 8}},
       /* 5 */ {{"AUTO", 0}, {"EXACT", 1}},
       /* 6 */ {{"RGB", 0}, {"CMYK", 1}, {"LAB", 2}},
@@ -34,11 +47,20 @@ const std::vector<Rows>& Tables() {
       /* 10 */ {{"PIXELS", 0}, {"PERCENT", 1}},
       /* 11 */ {{"ALLIMAGES", 0}, {"LARGEIMAGES", 1}},
       /* 12 */
-      {{"BOX", 0}, {"BILINEAR", 1}, {"BSPLINE", 2}, {"BICUBIC", 3}, {"CATMULLROM", 4},
+      {{"BOX", 0},
+       {"BILINEAR", 1},
+       {"BSPLINE", 2},
+       {"BICUBIC", 3},
+       {"CATMULLROM", 4},
        {"LANCZOS", 5}},
       /* 13 */
-      {{"FS", 0}, {"BAYER4", 1}, {"BAYER8", 2}, {"BAYER16", 3}, {"CLUSTER6", 4},
-       {"CLUSTER8", 5}, {"CLUSTER16", 6}},
+      {{"FS", 0},
+       {"BAYER4", 1},
+       {"BAYER8", 2},
+       {"BAYER16", 3},
+       {"CLUSTER6", 4},
+       {"CLUSTER8", 5},
+       {"CLUSTER16", 6}},
       /* 14 */ {{"NONE", 0}, {"SOLID", 1}},
       /* 15 */ {{"NONE", 0}, {"TEXT", 1}, {"IMAGE", 2}},
       /* 16 */ {{"REGULAR", 0}, {"BOLD", 1}, {"ITALIC", 2}, {"BOLDITALIC", 3}},
@@ -46,8 +68,14 @@ const std::vector<Rows>& Tables() {
       /* 18 */ {{"LEFT", 0}, {"CENTER", 1}, {"RIGHT", 2}},
       /* 19 */ {{"IMAGE", 0}, {"FRAME", 1}},
       /* 20 */
-      {{"TOPLEFT", 0}, {"TOPCENTER", 1}, {"TOPRIGHT", 2}, {"MIDDLELEFT", 3},
-       {"MIDDLECENTER", 4}, {"MIDDLERIGHT", 5}, {"BOTTOMLEFT", 6}, {"BOTTOMCENTER", 7},
+      {{"TOPLEFT", 0},
+       {"TOPCENTER", 1},
+       {"TOPRIGHT", 2},
+       {"MIDDLELEFT", 3},
+       {"MIDDLECENTER", 4},
+       {"MIDDLERIGHT", 5},
+       {"BOTTOMLEFT", 6},
+       {"BOTTOMCENTER", 7},
        {"BOTTOMRIGHT", 8}},
       /* 21 */ {{"FIXED", 0}},
       /* 22 */ {{"CURRENT", 0}, {"ORIGINAL", 1}, {"CUSTOM", 2}},
@@ -63,8 +91,8 @@ std::vector<std::string_view> CompressionKeywords(std::string_view settingKey) {
   if (settingKey == "EXR Compression") return {"NONE", "ZIP", "PIZ", "PXR24", "B44"};
   if (settingKey == "PNG Compression") return {"NONE", "ZLIB1", "ZLIB6", "ZLIB9"};
   if (settingKey == "TIFF Compression") {
-    return {"NONE",    "CCITTFAX3",    "CCITTFAX4", "PACKBITS", "DEFLATE",
-            "ADOBEDEFLATE", "LZW", "JPEG",      "LOGLUV"};
+    return {"NONE",         "CCITTFAX3", "CCITTFAX4", "PACKBITS", "DEFLATE",
+            "ADOBEDEFLATE", "LZW",       "JPEG",      "LOGLUV"};
   }
   return {};
 }

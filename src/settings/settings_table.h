@@ -17,9 +17,9 @@ enum class SettingType { Byte, Int, Float, Text, Date };
 
 // Defaults that are not a constant.
 enum class DefaultRule {
-  Fixed,               // the text in `defaultValue`
-  Now,                 // the current local date-time
-  CenteredX,           // centred on the desktop; the loader's default is 100
+  Fixed,      // the text in `defaultValue`
+  Now,        // the current local date-time
+  CenteredX,  // centred on the desktop; the loader's default is 100
   CenteredY,
   FirstOfferedInput,   // first entry of the offered input formats
   FirstOfferedOutput,  // first entry of the offered output formats

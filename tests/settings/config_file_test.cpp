@@ -45,47 +45,122 @@ TEST_F(ConfigFileTest, DefaultFileIsByteExact) {
   const std::string expected =
       "\xEF\xBB\xBF" +
       JoinCrLf({"",
-                "[General]", "CFG = 19", "Language = en", "Update Range = 2",
-                "Update Date = 1700000000", "Save Window Position = 1", "; ",
-                "[Window]", "IsMaximized = 0", "Width = 510", "Height = 330", "X = 100",
-                "Y = 100", "; ",
-                "[Interface]", "UI Theme = handdrawn", "UI Size = 2", "; ",
-                "[Input]", "Format = tiff", "TIFF Frame Loading = 0", "; ",
-                "[Output]", "Format = jpg", "JPG BPP = 0", "JPG Quality = 95", "JPG Chroma = 0",
-                "JPG Save As = 0", "; ",
-                "[Transform]", "Do Image Rotation = 0", "Image Rotation Type = 0",
-                "Image Rotation = 0", "Image Rotation Back Color = 000000", "Do Image Resize = 0",
-                "Image Width = 0", "Image Width Unit = 0", "Image Height = 0",
-                "Image Height Unit = 0", "Keep Aspect Ratio = 1", "Image Resize Type = 0",
-                "Image Resize Algorithm = 3", "Do Image Flip Horizontal = 0",
-                "Do Image Flip Vertical = 0", "; ",
-                "[Adjustment]", "Do Image Color Correction = 0", "Image Brightness = 0",
-                "Image Contrast = 0", "Image Gamma = 1.000000", "Image Invert = 0",
-                "Do Image Greyscale = 0", "Do Image Threshold = 0", "Image Threshold = 0",
-                "Do Image Dither = 0", "Image Dither Algorithm = 0", "; ",
-                "[Frame]", "Do Frame = 0", "Solid Left = 0", "Solid Right = 0", "Solid Top = 0",
-                "Solid Bottom = 0", "Solid Left Color = 000000", "Solid Right Color = 000000",
-                "Solid Top Color = 000000", "Solid Bottom Color = 000000", "Solid Opacity = 255",
+                "[General]",
+                "CFG = 19",
+                "Language = en",
+                "Update Range = 2",
+                "Update Date = 1700000000",
+                "Save Window Position = 1",
                 "; ",
-                "[Watermark]", "Do Watermark = 0",
+                "[Window]",
+                "IsMaximized = 0",
+                "Width = 510",
+                "Height = 330",
+                "X = 100",
+                "Y = 100",
+                "; ",
+                "[Interface]",
+                "UI Theme = handdrawn",
+                "UI Size = 2",
+                "; ",
+                "[Input]",
+                "Format = tiff",
+                "TIFF Frame Loading = 0",
+                "; ",
+                "[Output]",
+                "Format = jpg",
+                "JPG BPP = 0",
+                "JPG Quality = 95",
+                "JPG Chroma = 0",
+                "JPG Save As = 0",
+                "; ",
+                "[Transform]",
+                "Do Image Rotation = 0",
+                "Image Rotation Type = 0",
+                "Image Rotation = 0",
+                "Image Rotation Back Color = 000000",
+                "Do Image Resize = 0",
+                "Image Width = 0",
+                "Image Width Unit = 0",
+                "Image Height = 0",
+                "Image Height Unit = 0",
+                "Keep Aspect Ratio = 1",
+                "Image Resize Type = 0",
+                "Image Resize Algorithm = 3",
+                "Do Image Flip Horizontal = 0",
+                "Do Image Flip Vertical = 0",
+                "; ",
+                "[Adjustment]",
+                "Do Image Color Correction = 0",
+                "Image Brightness = 0",
+                "Image Contrast = 0",
+                "Image Gamma = 1.000000",
+                "Image Invert = 0",
+                "Do Image Greyscale = 0",
+                "Do Image Threshold = 0",
+                "Image Threshold = 0",
+                "Do Image Dither = 0",
+                "Image Dither Algorithm = 0",
+                "; ",
+                "[Frame]",
+                "Do Frame = 0",
+                "Solid Left = 0",
+                "Solid Right = 0",
+                "Solid Top = 0",
+                "Solid Bottom = 0",
+                "Solid Left Color = 000000",
+                "Solid Right Color = 000000",
+                "Solid Top Color = 000000",
+                "Solid Bottom Color = 000000",
+                "Solid Opacity = 255",
+                "; ",
+                "[Watermark]",
+                "Do Watermark = 0",
                 "Text = Copyright \xC2\xA9 2009-2026 Veltrano Software",
-                "Fonts = Arial,Tahoma,Verdana", "Font = Arial", "Font Size = 14",
+                "Fonts = Arial,Tahoma,Verdana",
+                "Font = Arial",
+                "Font Size = 14",
                 "Font Leading = 0",
                 "Font Colors = 000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF",
-                "Font Color = FFFFFF", "Font Style = 0", "Font Effect = 0",
-                "Text Antialiasing = 0", "Text Alignment = 0", "Text Padding = 0",
+                "Font Color = FFFFFF",
+                "Font Style = 0",
+                "Font Effect = 0",
+                "Text Antialiasing = 0",
+                "Text Alignment = 0",
+                "Text Padding = 0",
                 "Text Opacity = 255",
                 "Back Colors = 000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF",
-                "Back Color = 000000", "Back Opacity = 1", "Text Boundary = 0",
-                "Text Position = 8", "Text X Offset = 10", "Text Y Offset = 10",
-                "Text Rotation = 0", "Text Size = 0", "Text Scale = 10", "Image = ",
-                "Image Greyscale = 0", "Image Opacity = 255", "Image Boundary = 0",
-                "Image Position = 8", "Image X Offset = 10", "Image Y Offset = 10",
-                "Image Rotation = 0", "Image Size = 0", "Image Scale = 10", "; ",
-                "[Advanced]", "Filename Mask = %filename%.%ext%", "File Timestamp = 0",
-                "Custom Timestamp = 1700000001", "Out Folders History = 1",
-                "Out Folders Number = 5", "Keep Subfolders = 1", "; ",
-                "[File]", "Recent Out Folders = ", "; "});
+                "Back Color = 000000",
+                "Back Opacity = 1",
+                "Text Boundary = 0",
+                "Text Position = 8",
+                "Text X Offset = 10",
+                "Text Y Offset = 10",
+                "Text Rotation = 0",
+                "Text Size = 0",
+                "Text Scale = 10",
+                "Image = ",
+                "Image Greyscale = 0",
+                "Image Opacity = 255",
+                "Image Boundary = 0",
+                "Image Position = 8",
+                "Image X Offset = 10",
+                "Image Y Offset = 10",
+                "Image Rotation = 0",
+                "Image Size = 0",
+                "Image Scale = 10",
+                "; ",
+                "[Advanced]",
+                "Filename Mask = %filename%.%ext%",
+                "File Timestamp = 0",
+                "Custom Timestamp = 1700000001",
+                "Out Folders History = 1",
+                "Out Folders Number = 5",
+                "Keep Subfolders = 1",
+                "; ",
+                "[File]",
+                "Recent Out Folders = ",
+                "; "});
   EXPECT_EQ(bytes, expected);
 }
 
@@ -110,11 +185,19 @@ TEST_F(ConfigFileTest, EverySettingSurvivesSaveAndLoad) {
   for (const SettingDef& def : SettingsTable()) {
     ++n;
     switch (def.type) {
-      case SettingType::Byte: SetSettingFromText(s, def, std::to_string(-(n % 100) - 1)); break;
+      case SettingType::Byte:
+        SetSettingFromText(s, def, std::to_string(-(n % 100) - 1));
+        break;
       case SettingType::Int:
-      case SettingType::Date: SetSettingFromText(s, def, std::to_string(1000 + n)); break;
-      case SettingType::Float: SetSettingFromText(s, def, "2.5"); break;
-      case SettingType::Text: SetSettingFromText(s, def, "t\xC3\xA9xt " + std::to_string(n)); break;
+      case SettingType::Date:
+        SetSettingFromText(s, def, std::to_string(1000 + n));
+        break;
+      case SettingType::Float:
+        SetSettingFromText(s, def, "2.5");
+        break;
+      case SettingType::Text:
+        SetSettingFromText(s, def, "t\xC3\xA9xt " + std::to_string(n));
+        break;
     }
   }
   s.cfg = 19;
@@ -125,7 +208,8 @@ TEST_F(ConfigFileTest, EverySettingSurvivesSaveAndLoad) {
   LoadSettings(loaded);
   Settings defaults = WindowDefaults();
   for (const SettingDef& def : SettingsTable()) {
-    const bool written = def.formatTag.empty() || (def.formatTag == "tiff" && def.group == "Input") ||
+    const bool written = def.formatTag.empty() ||
+                         (def.formatTag == "tiff" && def.group == "Input") ||
                          def.formatTag == "jpg";
     const std::string want = written ? SettingToText(s, def) : SettingToText(defaults, def);
     EXPECT_EQ(SettingToText(loaded, def), want) << def.group << "/" << def.key;
@@ -150,10 +234,9 @@ TEST_F(ConfigFileTest, MigrationsByLayoutVersion) {
       {"", "a", "2", "a.%ext%", 4, 1},  // a missing "CFG" reads as 0: every migration runs
   };
   for (const Case& c : cases) {
-    const Settings s = LoadFrom(std::string("[General]\n") + c.cfg +
-                                "\n[Advanced]\nFilename Mask = " + c.mask +
-                                "\n[Input]\nRAW Load As = " + c.rawLoadAs +
-                                "\n[Output]\nTIFF Color Model = 1\n");
+    const Settings s =
+        LoadFrom(std::string("[General]\n") + c.cfg + "\n[Advanced]\nFilename Mask = " + c.mask +
+                 "\n[Input]\nRAW Load As = " + c.rawLoadAs + "\n[Output]\nTIFF Color Model = 1\n");
     EXPECT_EQ(s.filenameMask, c.expectedMask) << c.cfg << " " << c.mask;
     EXPECT_EQ(s.rawLoadAs, c.expectedRaw) << c.cfg;
     EXPECT_EQ(s.tiffColorMode, c.expectedTiffColorMode) << c.cfg;

@@ -72,11 +72,19 @@ TEST(SettingFromText, StoredTypesKeepTheirSemantics) {
     const char* in;
     const char* out;
   } cases[] = {
-      {&byteDef, "300", "44"},      {&byteDef, "200", "-56"},   {&byteDef, "-56", "-56"},
-      {&byteDef, "-129", "127"},    {&intDef, "12abc", "12"},   {&intDef, "abc", "0"},
-      {&intDef, "-7", "-7"},        {&intDef, "+8", "8"},       {&floatDef, "1.5", "1.500000"},
-      {&floatDef, "nan", "NaN"},    {&floatDef, "+infinity", "+Infinity"},
-      {&floatDef, "-Infinity", "-Infinity"}, {&floatDef, "x", "0.000000"},
+      {&byteDef, "300", "44"},
+      {&byteDef, "200", "-56"},
+      {&byteDef, "-56", "-56"},
+      {&byteDef, "-129", "127"},
+      {&intDef, "12abc", "12"},
+      {&intDef, "abc", "0"},
+      {&intDef, "-7", "-7"},
+      {&intDef, "+8", "8"},
+      {&floatDef, "1.5", "1.500000"},
+      {&floatDef, "nan", "NaN"},
+      {&floatDef, "+infinity", "+Infinity"},
+      {&floatDef, "-Infinity", "-Infinity"},
+      {&floatDef, "x", "0.000000"},
       {&floatDef, "2.25xyz", "2.250000"},
   };
   for (const Case& c : cases) {
