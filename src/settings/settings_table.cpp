@@ -10,170 +10,308 @@ namespace {
 using S = Settings;
 using T = SettingType;
 using R = DefaultRule;
+using K = OptionValueKind;
+
+// Builds one row; the chained calls read like the row of a table.
+struct Row {
+  SettingDef d;
+  Row(std::string_view group, std::string_view key, T type, SettingField field,
+      std::string_view defaultValue)
+      : d{group, key, type, field, defaultValue} {}
+  Row& Rule(R rule) { return d.defaultRule = rule, *this; }
+  Row& Tag(std::string_view format) { return d.formatTag = format, *this; }
+  Row& Words(int table) { return d.keywordTable = table, *this; }
+  Row& CliDefault(std::string_view value) { return d.commandLineDefault = value, *this; }
+  Row& Option(std::string_view name, K kind) {
+    d.optionName = name;
+    d.optionKind = kind;
+    return *this;
+  }
+  Row& Int(std::string_view name) { return Option(name, K::Integer); }
+  Row& Dec(std::string_view name) { return Option(name, K::Decimal); }
+  Row& Kw(std::string_view name) { return Option(name, K::Keyword); }
+  Row& Txt(std::string_view name) { return Option(name, K::Text); }
+  Row& Sw(std::string_view name, int value = 1) {
+    d.switchValue = value;
+    return Option(name, K::Switch);
+  }
+  // The option also sets another setting of the same group.
+  Row& Enables(std::string_view key, int value = 1) {
+    d.enablesGroup = d.group;
+    d.enablesKey = key;
+    d.enablesValue = value;
+    return *this;
+  }
+  Row& Profile(std::string_view key) { return d.profileKey = key, *this; }
+  operator SettingDef() const { return d; }
+};
+
+Row Bpp(std::string_view key, int32_t S::*field, std::string_view tag, std::string_view option) {
+  return Row("Output", key, T::Int, field, "0").Tag(tag).Int(option);
+}
 
 // Rows are in the order the configuration file stores them.
 const std::vector<SettingDef> kTable = {
     // General
-    {"General", "CFG", T::Int, &S::cfg, "19"},
-    {"General", "Language", T::Text, &S::language, "en"},
-    {"General", "Update Range", T::Int, &S::updateRange, "2"},
-    {"General", "Update Date", T::Date, &S::updateDate, "", R::Now},
-    {"General", "Save Window Position", T::Byte, &S::saveWindowPosition, "1"},
+    Row("General", "CFG", T::Int, &S::cfg, "19"),
+    Row("General", "Language", T::Text, &S::language, "en"),
+    Row("General", "Update Range", T::Int, &S::updateRange, "2"),
+    Row("General", "Update Date", T::Date, &S::updateDate, "").Rule(R::Now),
+    Row("General", "Save Window Position", T::Byte, &S::saveWindowPosition, "1"),
     // Window
-    {"Window", "IsMaximized", T::Byte, &S::isMaximized, "0"},
-    {"Window", "Width", T::Int, &S::width, "510"},
-    {"Window", "Height", T::Int, &S::height, "330"},
-    {"Window", "X", T::Int, &S::x, "100", R::CenteredX},
-    {"Window", "Y", T::Int, &S::y, "100", R::CenteredY},
+    Row("Window", "IsMaximized", T::Byte, &S::isMaximized, "0"),
+    Row("Window", "Width", T::Int, &S::width, "510"),
+    Row("Window", "Height", T::Int, &S::height, "330"),
+    Row("Window", "X", T::Int, &S::x, "100").Rule(R::CenteredX),
+    Row("Window", "Y", T::Int, &S::y, "100").Rule(R::CenteredY),
     // Interface
-    {"Interface", "UI Theme", T::Text, &S::uiTheme, "handdrawn"},
-    {"Interface", "UI Size", T::Int, &S::uiSize, "2"},
+    Row("Interface", "UI Theme", T::Text, &S::uiTheme, "handdrawn"),
+    Row("Interface", "UI Size", T::Int, &S::uiSize, "2"),
     // Input
-    {"Input", "Format", T::Text, &S::inputFormat, "", R::FirstOfferedInput},
-    {"Input", "DDS Load As", T::Int, &S::ddsLoadAs, "0", R::Fixed, "dds", 0},
-    {"Input", "GIF Frame Loading", T::Int, &S::gifFrameLoading, "0", R::Fixed, "gif", 2},
-    {"Input", "ICO Frame Loading", T::Int, &S::icoFrameLoading, "0", R::Fixed, "ico", 2},
-    {"Input", "TIFF Frame Loading", T::Int, &S::tiffFrameLoading, "0", R::Fixed, "tiff", 2},
-    {"Input", "PSD Color Mode", T::Int, &S::psdColorMode, "0", R::Fixed, "psd", 6},
-    {"Input", "RAW Load As", T::Int, &S::rawLoadAs, "0", R::Fixed, "raw", 1},
-    {"Input", "RAW Header Size", T::Int, &S::rawHeaderSize, "0", R::Fixed, "raw"},
-    {"Input", "RAW Image Width", T::Int, &S::rawImageWidth, "0", R::Fixed, "raw"},
-    {"Input", "RAW Image Height", T::Int, &S::rawImageHeight, "0", R::Fixed, "raw"},
-    {"Input", "RAW Tone Mapping", T::Int, &S::rawToneMapping, "2", R::Fixed, "raw", 3},
+    Row("Input", "Format", T::Text, &S::inputFormat, "").Rule(R::FirstOfferedInput),
+    Row("Input", "DDS Load As", T::Int, &S::ddsLoadAs, "0").Tag("dds").Words(0).Kw("--DDS-LOAD-AS"),
+    Row("Input", "GIF Frame Loading", T::Int, &S::gifFrameLoading, "0")
+        .Tag("gif")
+        .Words(2)
+        .Kw("--GIF-FRAME-LOADING"),
+    Row("Input", "ICO Frame Loading", T::Int, &S::icoFrameLoading, "0")
+        .Tag("ico")
+        .Words(2)
+        .Kw("--ICO-FRAME-LOADING"),
+    Row("Input", "TIFF Frame Loading", T::Int, &S::tiffFrameLoading, "0")
+        .Tag("tiff")
+        .Words(2)
+        .Kw("--TIFF-FRAME-LOADING"),
+    Row("Input", "PSD Color Mode", T::Int, &S::psdColorMode, "0")
+        .Tag("psd")
+        .Words(6)
+        .Kw("--PSD-COLOR-MODE"),
+    Row("Input", "RAW Load As", T::Int, &S::rawLoadAs, "0").Tag("raw").Words(1).Kw("--RAW-LOAD-AS"),
+    Row("Input", "RAW Header Size", T::Int, &S::rawHeaderSize, "0")
+        .Tag("raw")
+        .Int("--RAW-HEADER-SIZE"),
+    Row("Input", "RAW Image Width", T::Int, &S::rawImageWidth, "0").Tag("raw").Int("--RAW-WIDTH"),
+    Row("Input", "RAW Image Height", T::Int, &S::rawImageHeight, "0")
+        .Tag("raw")
+        .Int("--RAW-HEIGHT"),
+    Row("Input", "RAW Tone Mapping", T::Int, &S::rawToneMapping, "2")
+        .Tag("raw")
+        .Words(3)
+        .Kw("--RAW-TONE-MAPPING"),
     // Output
-    {"Output", "Format", T::Text, &S::outputFormat, "", R::FirstOfferedOutput},
-    {"Output", "BMP BPP", T::Int, &S::bmpBpp, "0", R::Fixed, "bmp"},
-    {"Output", "DDS BPP", T::Int, &S::ddsBpp, "0", R::Fixed, "dds"},
-    {"Output", "EXR BPP", T::Int, &S::exrBpp, "0", R::Fixed, "exr"},
-    {"Output", "GIF BPP", T::Int, &S::gifBpp, "0", R::Fixed, "gif"},
-    {"Output", "HDR BPP", T::Int, &S::hdrBpp, "0", R::Fixed, "hdr"},
-    {"Output", "ICO BPP", T::Int, &S::icoBpp, "0", R::Fixed, "ico"},
-    {"Output", "J2K BPP", T::Int, &S::j2kBpp, "0", R::Fixed, "j2k"},
-    {"Output", "JNG BPP", T::Int, &S::jngBpp, "0", R::Fixed, "jng"},
-    {"Output", "JP2 BPP", T::Int, &S::jp2Bpp, "0", R::Fixed, "jp2"},
-    {"Output", "JPG BPP", T::Int, &S::jpgBpp, "0", R::Fixed, "jpg"},
-    {"Output", "JXR BPP", T::Int, &S::jxrBpp, "0", R::Fixed, "jxr"},
-    {"Output", "PBM BPP", T::Int, &S::pbmBpp, "0", R::Fixed, "pbm"},
-    {"Output", "PCX BPP", T::Int, &S::pcxBpp, "0", R::Fixed, "pcx"},
-    {"Output", "PFM BPP", T::Int, &S::pfmBpp, "0", R::Fixed, "pfm"},
-    {"Output", "PGM BPP", T::Int, &S::pgmBpp, "0", R::Fixed, "pgm"},
-    {"Output", "PNG BPP", T::Int, &S::pngBpp, "0", R::Fixed, "png"},
-    {"Output", "PPM BPP", T::Int, &S::ppmBpp, "0", R::Fixed, "ppm"},
-    {"Output", "PSD BPP", T::Int, &S::psdBpp, "0", R::Fixed, "psd"},
-    {"Output", "TGA BPP", T::Int, &S::tgaBpp, "0", R::Fixed, "tga"},
-    {"Output", "TIFF BPP", T::Int, &S::tiffBpp, "0", R::Fixed, "tiff"},
-    {"Output", "WBMP BPP", T::Int, &S::wbmpBpp, "0", R::Fixed, "wbmp"},
-    {"Output", "WEBP BPP", T::Int, &S::webpBpp, "0", R::Fixed, "webp"},
-    {"Output", "XPM BPP", T::Int, &S::xpmBpp, "0", R::Fixed, "xpm"},
-    {"Output", "BMP Compression", T::Int, &S::bmpCompression, "0", R::Fixed, "bmp", 4},
-    {"Output", "BMP Color Table", T::Int, &S::bmpColorTable, "0", R::Fixed, "bmp", 5},
-    {"Output", "EXR Compression", T::Int, &S::exrCompression, "0", R::Fixed, "exr", 4},
-    {"Output", "JPG Quality", T::Int, &S::jpgQuality, "95", R::Fixed, "jpg"},
-    {"Output", "JPG Chroma", T::Int, &S::jpgChroma, "0", R::Fixed, "jpg", 7},
-    {"Output", "JPG Save As", T::Int, &S::jpgSaveAs, "0", R::Fixed, "jpg", 8},
-    {"Output", "PNG Compression", T::Int, &S::pngCompression, "0", R::Fixed, "png", 4},
-    {"Output", "PNG Interlaced", T::Byte, &S::pngInterlaced, "0", R::Fixed, "png"},
-    {"Output", "TGA Compression", T::Int, &S::tgaCompression, "0", R::Fixed, "tga", 4},
-    {"Output", "TIFF Compression", T::Int, &S::tiffCompression, "0", R::Fixed, "tiff", 4},
-    {"Output", "TIFF Color Mode", T::Int, &S::tiffColorMode, "0", R::Fixed, "tiff", 6},
-    {"Output", "WEBP Quality", T::Int, &S::webpQuality, "100", R::Fixed, "webp"},
+    Row("Output", "Format", T::Text, &S::outputFormat, "").Rule(R::FirstOfferedOutput),
+    Bpp("BMP BPP", &S::bmpBpp, "bmp", "--BMP-BPP"),
+    Bpp("DDS BPP", &S::ddsBpp, "dds", "--DDS-BPP"),
+    Bpp("EXR BPP", &S::exrBpp, "exr", "--EXR-BPP"),
+    Bpp("GIF BPP", &S::gifBpp, "gif", "--GIF-BPP"),
+    Bpp("HDR BPP", &S::hdrBpp, "hdr", "--HDR-BPP"),
+    Bpp("ICO BPP", &S::icoBpp, "ico", "--ICO-BPP"),
+    Bpp("J2K BPP", &S::j2kBpp, "j2k", "--J2K-BPP"),
+    Bpp("JNG BPP", &S::jngBpp, "jng", "--JNG-BPP"),
+    Bpp("JP2 BPP", &S::jp2Bpp, "jp2", "--JP2-BPP"),
+    Bpp("JPG BPP", &S::jpgBpp, "jpg", "--JPG-BPP"),
+    Bpp("JXR BPP", &S::jxrBpp, "jxr", "--JXR-BPP"),
+    Bpp("PBM BPP", &S::pbmBpp, "pbm", "--PBM-BPP"),
+    Bpp("PCX BPP", &S::pcxBpp, "pcx", "--PCX-BPP"),
+    Bpp("PFM BPP", &S::pfmBpp, "pfm", "--PFM-BPP"),
+    Bpp("PGM BPP", &S::pgmBpp, "pgm", "--PGM-BPP"),
+    Bpp("PNG BPP", &S::pngBpp, "png", "--PNG-BPP"),
+    Bpp("PPM BPP", &S::ppmBpp, "ppm", "--PPM-BPP"),
+    Bpp("PSD BPP", &S::psdBpp, "psd", "--PSD-BPP"),
+    Bpp("TGA BPP", &S::tgaBpp, "tga", "--TGA-BPP"),
+    Bpp("TIFF BPP", &S::tiffBpp, "tiff", "--TIFF-BPP"),
+    Bpp("WBMP BPP", &S::wbmpBpp, "wbmp", "--WBMP-BPP"),
+    Bpp("WEBP BPP", &S::webpBpp, "webp", "--WEBP-BPP"),
+    Bpp("XPM BPP", &S::xpmBpp, "xpm", "--XPM-BPP"),
+    Row("Output", "BMP Compression", T::Int, &S::bmpCompression, "0")
+        .Tag("bmp")
+        .Words(4)
+        .Kw("--BMP-COMPRESSION"),
+    Row("Output", "BMP Color Table", T::Int, &S::bmpColorTable, "0")
+        .Tag("bmp")
+        .Words(5)
+        .Kw("--BMP-COLOR-TABLE"),
+    Row("Output", "EXR Compression", T::Int, &S::exrCompression, "0")
+        .Tag("exr")
+        .Words(4)
+        .Kw("--EXR-COMPRESSION"),
+    Row("Output", "JPG Quality", T::Int, &S::jpgQuality, "95").Tag("jpg").Int("--JPG-QUALITY"),
+    Row("Output", "JPG Chroma", T::Int, &S::jpgChroma, "0").Tag("jpg").Words(7).Kw("--JPG-CHROMA"),
+    Row("Output", "JPG Save As", T::Int, &S::jpgSaveAs, "0")
+        .Tag("jpg")
+        .Words(8)
+        .Kw("--JPG-SAVE-AS"),
+    Row("Output", "PNG Compression", T::Int, &S::pngCompression, "0")
+        .Tag("png")
+        .Words(4)
+        .Kw("--PNG-COMPRESSION"),
+    Row("Output", "PNG Interlaced", T::Byte, &S::pngInterlaced, "0")
+        .Tag("png")
+        .Sw("--PNG-INTERLACED"),
+    Row("Output", "TGA Compression", T::Int, &S::tgaCompression, "0")
+        .Tag("tga")
+        .Words(4)
+        .Kw("--TGA-COMPRESSION"),
+    Row("Output", "TIFF Compression", T::Int, &S::tiffCompression, "0")
+        .Tag("tiff")
+        .Words(4)
+        .Kw("--TIFF-COMPRESSION"),
+    Row("Output", "TIFF Color Mode", T::Int, &S::tiffColorMode, "0")
+        .Tag("tiff")
+        .Words(6)
+        .Kw("--TIFF-COLOR-MODE"),
+    Row("Output", "WEBP Quality", T::Int, &S::webpQuality, "100").Tag("webp").Int("--WEBP-QUALITY"),
     // Transform
-    {"Transform", "Do Image Rotation", T::Byte, &S::doImageRotation, "0"},
-    {"Transform", "Image Rotation Type", T::Byte, &S::imageRotationType, "0", R::Fixed, {}, 9},
-    {"Transform", "Image Rotation", T::Int, &S::imageRotation, "0"},
-    {"Transform", "Image Rotation Back Color", T::Text, &S::imageRotationBackColor, "000000"},
-    {"Transform", "Do Image Resize", T::Byte, &S::doImageResize, "0"},
-    {"Transform", "Image Width", T::Int, &S::imageWidth, "0"},
-    {"Transform", "Image Width Unit", T::Byte, &S::imageWidthUnit, "0", R::Fixed, {}, 10},
-    {"Transform", "Image Height", T::Int, &S::imageHeight, "0"},
-    {"Transform", "Image Height Unit", T::Byte, &S::imageHeightUnit, "0", R::Fixed, {}, 10},
-    {"Transform", "Keep Aspect Ratio", T::Byte, &S::keepAspectRatio, "1", R::Fixed, {}, -1, "0"},
-    {"Transform", "Image Resize Type", T::Byte, &S::imageResizeType, "0", R::Fixed, {}, 11},
-    {"Transform",
-     "Image Resize Algorithm",
-     T::Byte,
-     &S::imageResizeAlgorithm,
-     "3",
-     R::Fixed,
-     {},
-     12},
-    {"Transform", "Do Image Flip Horizontal", T::Byte, &S::doImageFlipHorizontal, "0"},
-    {"Transform", "Do Image Flip Vertical", T::Byte, &S::doImageFlipVertical, "0"},
+    Row("Transform", "Do Image Rotation", T::Byte, &S::doImageRotation, "0"),
+    Row("Transform", "Image Rotation Type", T::Byte, &S::imageRotationType, "0")
+        .Words(9)
+        .Kw("--ROTATION-TYPE"),
+    Row("Transform", "Image Rotation", T::Int, &S::imageRotation, "0")
+        .Int("--ROTATION")
+        .Enables("Do Image Rotation"),
+    Row("Transform", "Image Rotation Back Color", T::Text, &S::imageRotationBackColor, "000000")
+        .Txt("--ROTATION-BACK-COLOR"),
+    Row("Transform", "Do Image Resize", T::Byte, &S::doImageResize, "0"),
+    Row("Transform", "Image Width", T::Int, &S::imageWidth, "0")
+        .Int("--WIDTH")
+        .Enables("Do Image Resize"),
+    Row("Transform", "Image Width Unit", T::Byte, &S::imageWidthUnit, "0")
+        .Words(10)
+        .Kw("--WIDTH-UNIT"),
+    Row("Transform", "Image Height", T::Int, &S::imageHeight, "0")
+        .Int("--HEIGHT")
+        .Enables("Do Image Resize"),
+    Row("Transform", "Image Height Unit", T::Byte, &S::imageHeightUnit, "0")
+        .Words(10)
+        .Kw("--HEIGHT-UNIT"),
+    Row("Transform", "Keep Aspect Ratio", T::Byte, &S::keepAspectRatio, "1")
+        .CliDefault("0")
+        .Sw("--KEEP-ASPECT-RATIO"),
+    Row("Transform", "Image Resize Type", T::Byte, &S::imageResizeType, "0")
+        .Words(11)
+        .Kw("--RESIZE-TYPE"),
+    Row("Transform", "Image Resize Algorithm", T::Byte, &S::imageResizeAlgorithm, "3")
+        .Words(12)
+        .Kw("--RESIZE-ALGORITHM"),
+    Row("Transform", "Do Image Flip Horizontal", T::Byte, &S::doImageFlipHorizontal, "0")
+        .Sw("--FLIP-HORIZONTAL"),
+    Row("Transform", "Do Image Flip Vertical", T::Byte, &S::doImageFlipVertical, "0")
+        .Sw("--FLIP-VERTICAL"),
     // Adjustment
-    {"Adjustment", "Do Image Color Correction", T::Byte, &S::doImageColorCorrection, "0"},
-    {"Adjustment", "Image Brightness", T::Int, &S::imageBrightness, "0"},
-    {"Adjustment", "Image Contrast", T::Int, &S::imageContrast, "0"},
-    {"Adjustment", "Image Gamma", T::Float, &S::imageGamma, "1.0"},
-    {"Adjustment", "Image Invert", T::Byte, &S::imageInvert, "0"},
-    {"Adjustment", "Do Image Greyscale", T::Byte, &S::doImageGreyscale, "0"},
-    {"Adjustment", "Do Image Threshold", T::Byte, &S::doImageThreshold, "0"},
-    {"Adjustment", "Image Threshold", T::Int, &S::imageThreshold, "0"},
-    {"Adjustment", "Do Image Dither", T::Byte, &S::doImageDither, "0"},
-    {"Adjustment",
-     "Image Dither Algorithm",
-     T::Byte,
-     &S::imageDitherAlgorithm,
-     "0",
-     R::Fixed,
-     {},
-     13},
+    Row("Adjustment", "Do Image Color Correction", T::Byte, &S::doImageColorCorrection, "0"),
+    Row("Adjustment", "Image Brightness", T::Int, &S::imageBrightness, "0")
+        .Int("--BRIGHTNESS")
+        .Enables("Do Image Color Correction"),
+    Row("Adjustment", "Image Contrast", T::Int, &S::imageContrast, "0")
+        .Int("--CONTRAST")
+        .Enables("Do Image Color Correction"),
+    Row("Adjustment", "Image Gamma", T::Float, &S::imageGamma, "1.0")
+        .Dec("--GAMMA")
+        .Enables("Do Image Color Correction"),
+    Row("Adjustment", "Image Invert", T::Byte, &S::imageInvert, "0")
+        .Sw("--INVERT")
+        .Enables("Do Image Color Correction"),
+    Row("Adjustment", "Do Image Greyscale", T::Byte, &S::doImageGreyscale, "0").Sw("--GREYSCALE"),
+    Row("Adjustment", "Do Image Threshold", T::Byte, &S::doImageThreshold, "0"),
+    Row("Adjustment", "Image Threshold", T::Int, &S::imageThreshold, "0")
+        .Int("--THRESHOLD")
+        .Enables("Do Image Threshold"),
+    Row("Adjustment", "Do Image Dither", T::Byte, &S::doImageDither, "0"),
+    Row("Adjustment", "Image Dither Algorithm", T::Byte, &S::imageDitherAlgorithm, "0")
+        .Words(13)
+        .Kw("--DITHER")
+        .Enables("Do Image Dither"),
     // Frame
-    {"Frame", "Do Frame", T::Byte, &S::doFrame, "0", R::Fixed, {}, 14},
-    {"Frame", "Solid Left", T::Int, &S::solidLeft, "0"},
-    {"Frame", "Solid Right", T::Int, &S::solidRight, "0"},
-    {"Frame", "Solid Top", T::Int, &S::solidTop, "0"},
-    {"Frame", "Solid Bottom", T::Int, &S::solidBottom, "0"},
-    {"Frame", "Solid Left Color", T::Text, &S::solidLeftColor, "000000"},
-    {"Frame", "Solid Right Color", T::Text, &S::solidRightColor, "000000"},
-    {"Frame", "Solid Top Color", T::Text, &S::solidTopColor, "000000"},
-    {"Frame", "Solid Bottom Color", T::Text, &S::solidBottomColor, "000000"},
-    {"Frame", "Solid Opacity", T::Int, &S::solidOpacity, "255"},
+    Row("Frame", "Do Frame", T::Byte, &S::doFrame, "0").Words(14),
+    Row("Frame", "Solid Left", T::Int, &S::solidLeft, "0")
+        .Int("--FR-SOLID-LEFT")
+        .Enables("Do Frame"),
+    Row("Frame", "Solid Right", T::Int, &S::solidRight, "0")
+        .Int("--FR-SOLID-RIGHT")
+        .Enables("Do Frame"),
+    Row("Frame", "Solid Top", T::Int, &S::solidTop, "0").Int("--FR-SOLID-TOP").Enables("Do Frame"),
+    Row("Frame", "Solid Bottom", T::Int, &S::solidBottom, "0")
+        .Int("--FR-SOLID-BOTTOM")
+        .Enables("Do Frame"),
+    Row("Frame", "Solid Left Color", T::Text, &S::solidLeftColor, "000000")
+        .Txt("--FR-SOLID-LEFT-COLOR"),
+    Row("Frame", "Solid Right Color", T::Text, &S::solidRightColor, "000000")
+        .Txt("--FR-SOLID-RIGHT-COLOR"),
+    Row("Frame", "Solid Top Color", T::Text, &S::solidTopColor, "000000")
+        .Txt("--FR-SOLID-TOP-COLOR"),
+    Row("Frame", "Solid Bottom Color", T::Text, &S::solidBottomColor, "000000")
+        .Txt("--FR-SOLID-BOTTOM-COLOR"),
+    // Profiles have always spelled this key differently from the option.
+    Row("Frame", "Solid Opacity", T::Int, &S::solidOpacity, "255")
+        .Int("--FR-SOLID-OPACITY")
+        .Profile("--WM-SOLID-OPACITY"),
     // Watermark
-    {"Watermark", "Do Watermark", T::Byte, &S::doWatermark, "0", R::Fixed, {}, 15},
-    {"Watermark", "Text", T::Text, &S::text, "", R::WatermarkNotice},
-    {"Watermark", "Fonts", T::Text, &S::fonts, "Arial,Tahoma,Verdana"},
-    {"Watermark", "Font", T::Text, &S::font, "Arial"},
-    {"Watermark", "Font Size", T::Int, &S::fontSize, "14"},
-    {"Watermark", "Font Leading", T::Int, &S::fontLeading, "0"},
-    {"Watermark", "Font Colors", T::Text, &S::fontColors,
-     "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF"},
-    {"Watermark", "Font Color", T::Text, &S::fontColor, "FFFFFF"},
-    {"Watermark", "Font Style", T::Byte, &S::fontStyle, "0", R::Fixed, {}, 16},
-    {"Watermark", "Font Effect", T::Byte, &S::fontEffect, "0", R::Fixed, {}, 17},
-    {"Watermark", "Text Antialiasing", T::Byte, &S::textAntialiasing, "0"},
-    {"Watermark", "Text Alignment", T::Byte, &S::textAlignment, "0", R::Fixed, {}, 18},
-    {"Watermark", "Text Padding", T::Int, &S::textPadding, "0"},
-    {"Watermark", "Text Opacity", T::Int, &S::textOpacity, "255"},
-    {"Watermark", "Back Colors", T::Text, &S::backColors,
-     "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF"},
-    {"Watermark", "Back Color", T::Text, &S::backColor, "000000"},
-    {"Watermark", "Back Opacity", T::Int, &S::backOpacity, "1"},
-    {"Watermark", "Text Boundary", T::Byte, &S::textBoundary, "0", R::Fixed, {}, 19},
-    {"Watermark", "Text Position", T::Byte, &S::textPosition, "8", R::Fixed, {}, 20},
-    {"Watermark", "Text X Offset", T::Int, &S::textXOffset, "10"},
-    {"Watermark", "Text Y Offset", T::Int, &S::textYOffset, "10"},
-    {"Watermark", "Text Rotation", T::Int, &S::textRotation, "0"},
-    {"Watermark", "Text Size", T::Byte, &S::textSize, "0", R::Fixed, {}, 21},
-    {"Watermark", "Text Scale", T::Int, &S::textScale, "10"},
-    {"Watermark", "Image", T::Text, &S::image, ""},
-    {"Watermark", "Image Greyscale", T::Byte, &S::imageGreyscale, "0"},
-    {"Watermark", "Image Opacity", T::Int, &S::imageOpacity, "255"},
-    {"Watermark", "Image Boundary", T::Byte, &S::imageBoundary, "0", R::Fixed, {}, 19},
-    {"Watermark", "Image Position", T::Byte, &S::imagePosition, "8", R::Fixed, {}, 20},
-    {"Watermark", "Image X Offset", T::Int, &S::imageXOffset, "10"},
-    {"Watermark", "Image Y Offset", T::Int, &S::imageYOffset, "10"},
-    {"Watermark", "Image Rotation", T::Int, &S::watermarkImageRotation, "0"},
-    {"Watermark", "Image Size", T::Byte, &S::imageSize, "0", R::Fixed, {}, 21},
-    {"Watermark", "Image Scale", T::Int, &S::imageScale, "10"},
+    Row("Watermark", "Do Watermark", T::Byte, &S::doWatermark, "0").Words(15),
+    Row("Watermark", "Text", T::Text, &S::text, "")
+        .Rule(R::WatermarkNotice)
+        .Txt("--WM-TEXT")
+        .Enables("Do Watermark", 1),
+    Row("Watermark", "Fonts", T::Text, &S::fonts, "Arial,Tahoma,Verdana"),
+    Row("Watermark", "Font", T::Text, &S::font, "Arial").Txt("--WM-FONT"),
+    Row("Watermark", "Font Size", T::Int, &S::fontSize, "14").Int("--WM-FONT-SIZE"),
+    Row("Watermark", "Font Leading", T::Int, &S::fontLeading, "0").Int("--WM-FONT-LEADING"),
+    Row("Watermark", "Font Colors", T::Text, &S::fontColors,
+        "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF"),
+    Row("Watermark", "Font Color", T::Text, &S::fontColor, "FFFFFF").Txt("--WM-FONT-COLOR"),
+    Row("Watermark", "Font Style", T::Byte, &S::fontStyle, "0").Words(16).Kw("--WM-FONT-STYLE"),
+    Row("Watermark", "Font Effect", T::Byte, &S::fontEffect, "0").Words(17).Kw("--WM-FONT-EFFECT"),
+    Row("Watermark", "Text Antialiasing", T::Byte, &S::textAntialiasing, "0")
+        .Sw("--WM-TEXT-ANTIALIASING"),
+    Row("Watermark", "Text Alignment", T::Byte, &S::textAlignment, "0")
+        .Words(18)
+        .Kw("--WM-TEXT-ALIGNMENT"),
+    Row("Watermark", "Text Padding", T::Int, &S::textPadding, "0").Int("--WM-TEXT-PADDING"),
+    Row("Watermark", "Text Opacity", T::Int, &S::textOpacity, "255").Int("--WM-TEXT-OPACITY"),
+    Row("Watermark", "Back Colors", T::Text, &S::backColors,
+        "000000,FFFFFF,FF0000,FF8000,FFFF00,008000,00FFFF,0000FF,8000FF"),
+    Row("Watermark", "Back Color", T::Text, &S::backColor, "000000").Txt("--WM-BACK-COLOR"),
+    Row("Watermark", "Back Opacity", T::Int, &S::backOpacity, "1").Int("--WM-BACK-OPACITY"),
+    Row("Watermark", "Text Boundary", T::Byte, &S::textBoundary, "0")
+        .Words(19)
+        .Kw("--WM-TEXT-BOUNDARY"),
+    Row("Watermark", "Text Position", T::Byte, &S::textPosition, "8")
+        .Words(20)
+        .Kw("--WM-TEXT-POSITION"),
+    Row("Watermark", "Text X Offset", T::Int, &S::textXOffset, "10").Int("--WM-TEXT-X-OFFSET"),
+    Row("Watermark", "Text Y Offset", T::Int, &S::textYOffset, "10").Int("--WM-TEXT-Y-OFFSET"),
+    Row("Watermark", "Text Rotation", T::Int, &S::textRotation, "0").Int("--WM-TEXT-ROTATION"),
+    Row("Watermark", "Text Size", T::Byte, &S::textSize, "0").Words(21).Kw("--WM-TEXT-SIZE"),
+    Row("Watermark", "Text Scale", T::Int, &S::textScale, "10"),
+    Row("Watermark", "Image", T::Text, &S::image, "").Txt("--WM-IMAGE").Enables("Do Watermark", 2),
+    Row("Watermark", "Image Greyscale", T::Byte, &S::imageGreyscale, "0")
+        .Sw("--WM-IMAGE-GREYSCALE"),
+    Row("Watermark", "Image Opacity", T::Int, &S::imageOpacity, "255").Int("--WM-IMAGE-OPACITY"),
+    Row("Watermark", "Image Boundary", T::Byte, &S::imageBoundary, "0")
+        .Words(19)
+        .Kw("--WM-IMAGE-BOUNDARY"),
+    Row("Watermark", "Image Position", T::Byte, &S::imagePosition, "8")
+        .Words(20)
+        .Kw("--WM-IMAGE-POSITION"),
+    Row("Watermark", "Image X Offset", T::Int, &S::imageXOffset, "10").Int("--WM-IMAGE-X-OFFSET"),
+    Row("Watermark", "Image Y Offset", T::Int, &S::imageYOffset, "10").Int("--WM-IMAGE-Y-OFFSET"),
+    Row("Watermark", "Image Rotation", T::Int, &S::watermarkImageRotation, "0")
+        .Int("--WM-IMAGE-ROTATION"),
+    Row("Watermark", "Image Size", T::Byte, &S::imageSize, "0").Words(21).Kw("--WM-IMAGE-SIZE"),
+    Row("Watermark", "Image Scale", T::Int, &S::imageScale, "10"),
     // Advanced
-    {"Advanced", "Filename Mask", T::Text, &S::filenameMask, "%filename%.%ext%"},
-    {"Advanced", "File Timestamp", T::Byte, &S::fileTimestamp, "0", R::Fixed, {}, 22},
-    {"Advanced", "Custom Timestamp", T::Date, &S::customTimestamp, "", R::Now},
-    {"Advanced", "Out Folders History", T::Byte, &S::outFoldersHistory, "1"},
-    {"Advanced", "Out Folders Number", T::Byte, &S::outFoldersNumber, "5"},
-    {"Advanced", "Keep Subfolders", T::Byte, &S::keepSubfolders, "1"},
+    Row("Advanced", "Filename Mask", T::Text, &S::filenameMask, "%filename%.%ext%")
+        .Txt("--FILENAME-MASK"),
+    Row("Advanced", "File Timestamp", T::Byte, &S::fileTimestamp, "0")
+        .Words(22)
+        .Kw("--FILE-TIMESTAMP"),
+    Row("Advanced", "Custom Timestamp", T::Date, &S::customTimestamp, "")
+        .Rule(R::Now)
+        .Int("--FILE-TIMESTAMP-CUSTOM"),
+    Row("Advanced", "Out Folders History", T::Byte, &S::outFoldersHistory, "1"),
+    Row("Advanced", "Out Folders Number", T::Byte, &S::outFoldersNumber, "5"),
+    Row("Advanced", "Keep Subfolders", T::Byte, &S::keepSubfolders, "1").Sw("--NO-SUBFOLDERS", 0),
     // File
-    {"File", "Recent Out Folders", T::Text, &S::recentOutFolders, ""},
+    Row("File", "Recent Out Folders", T::Text, &S::recentOutFolders, ""),
 };
 
 }  // namespace

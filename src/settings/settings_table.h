@@ -26,7 +26,7 @@ enum class DefaultRule {
   WatermarkNotice,     // the maker's notice
 };
 
-// How a command-line option reads its value (filled in by the command-line front end).
+// How a command-line option or profile key reads its value.
 enum class OptionValueKind { None, Integer, Decimal, Keyword, Text, Switch };
 
 using SettingField = std::variant<int8_t Settings::*, int32_t Settings::*, float Settings::*,
@@ -45,9 +45,20 @@ struct SettingDef {
   int keywordTable = -1;
   // The command-line flavour's default when it differs from `defaultValue`.
   std::string_view commandLineDefault = {};
-  // Command-line option, e.g. "--JPG-QUALITY"; empty when the setting has none.
+
+  // Command line: the long option in upper case ("--JPG-QUALITY"), empty when none reaches the
+  // setting; how its value is read; the value a switch stores.
   std::string_view optionName = {};
   OptionValueKind optionKind = OptionValueKind::None;
+  int switchValue = 1;
+  // Another setting the option switches on as well ("--WIDTH" also turns resizing on).
+  std::string_view enablesGroup = {};
+  std::string_view enablesKey = {};
+  int enablesValue = 1;
+  // The profile key when it is not the option name.
+  std::string_view profileKey = {};
+
+  std::string_view ProfileKey() const { return profileKey.empty() ? optionName : profileKey; }
 };
 
 std::span<const SettingDef> SettingsTable();
