@@ -1,0 +1,139 @@
+#include "batch/conversion_worker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+
+#include "batch/signature.h"
+
+namespace pictorix {
+
+namespace {
+
+int64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SetModificationTime(const std::string& path, const timespec& when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, when};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// The page files of a multi-page input carry "[page]" just before the extension's last
+// characters (the engine's naming rule); they are numbered from 1 without gaps.
+std::string PageFilePath(const RunState& state, int page) {
+  const std::string& path = state.outputPath;
+  const size_t extension = state.outputExtension.size();
+  const size_t at = path.size() > extension ? path.size() - extension - 1 : 0;
+  return path.substr(0, at) + "[" + std::to_string(page) + "]" + path.substr(at);
+}
+
+}  // namespace
+
+int64_t LocalSecondsToUnixTime(int64_t localSeconds) {
+  // Read the value as a broken-down local time and let the zone rules (summer time included)
+  // say which moment that is.
+  const std::time_t asUtc = static_cast<std::time_t>(localSeconds);
+  std::tm fields{};
+  gmtime_r(&asUtc, &fields);
+  fields.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&fields));
+}
+
+void EnsureOutputSubfolder(const RunState& state) {
+  if (IsFolder(state.outputFolder + state.relativeSubfolder)) return;
+  std::string path = state.outputFolder;
+  size_t start = 0;
+  for (size_t slash; (slash = state.relativeSubfolder.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    path.append(state.relativeSubfolder, start, slash - start + 1);
+    if (!IsFolder(path)) mkdir(path.c_str(), 0777);
+  }
+}
+
+bool ApplyFileTimestamp(const Settings& settings, const RunState& state) {
+  timespec when{};
+  if (settings.fileTimestamp == 1) {
+    struct stat input {};
+    if (stat(state.inputPath.c_str(), &input) != 0) return false;
+    when = input.st_mtim;
+  } else if (settings.fileTimestamp == 2) {
+    when.tv_sec = static_cast<time_t>(LocalSecondsToUnixTime(settings.customTimestamp));
+  } else {
+    return false;
+  }
+
+  bool stamped = SetModificationTime(state.outputPath, when);
+  // With all pages loaded, a multi-page input was saved as one file per page.
+  if (settings.tiffFrameLoading == 0) {
+    for (int page = 1; SetModificationTime(PageFilePath(state, page), when); ++page) {
+      stamped = true;
+    }
+  }
+  return stamped;
+}
+
+void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& item,
+               const DebugSink& debug) {
+  state.inputPath = item.path;
+  state.relativeSubfolder = item.entry.subfolder;
+  if (settings.keepSubfolders != 0) EnsureOutputSubfolder(state);
+  if (debug) {
+    debug("Processing: " + state.inputPath);
+    debug("File Format: " + IdentifySignature(state.inputPath));
+  }
+}
+
+int64_t FinishFile(const Settings& settings, RunState& state, bool converted, int64_t elapsedMs,
+                   const DebugSink& debug) {
+  if (!converted) {
+    if (debug) debug("[ERROR] Unable to convert the file!");
+    return 0;
+  }
+  if (debug) debug("[OK] Saving As: " + state.outputPath);
+  state.randomNumber = state.Draw(1, 99999);
+  state.counter += 1;
+  ApplyFileTimestamp(settings, state);
+  return elapsedMs < 1000 ? 1000 : elapsedMs;
+}
+
+void ConversionWorker(const ConversionJob& job) {
+  static const DebugSink kNoDebug;
+  const bool debugMode = job.debug && job.state.modeText == "DEBUG";
+  const DebugSink& debug = debugMode ? job.debug : kNoDebug;
+  const MillisecondClock clock = job.clock ? job.clock : MillisecondClock(SteadyMilliseconds);
+  ProgressShare& progress = job.progress;
+
+  int32_t converted = 0;
+  int32_t started = 0;
+  int64_t duration = 0;
+  for (const InputSet::Item& item : job.inputs.Walk()) {
+    progress.pause.WaitWhileHeld();
+    if (!progress.running) break;
+    ++started;
+    {
+      std::lock_guard guard(progress.lock);
+      progress.index = started;
+      progress.currentFile = item.path;
+      progress.lastDuration = duration;
+    }
+    BeginFile(job.settings, job.state, item, debug);
+    const int64_t t0 = clock();
+    const bool ok = job.convert(job.state);
+    duration = FinishFile(job.settings, job.state, ok, clock() - t0, debug);
+    if (ok) ++converted;
+  }
+  std::lock_guard guard(progress.lock);
+  progress.convertedTotal = converted;
+}
+
+}  // namespace pictorix

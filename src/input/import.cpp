@@ -1,0 +1,168 @@
+#include "input/import.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "input/path_text.h"
+
+namespace pictorix {
+
+namespace {
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+
+// The entries of `folder` in the order the file system returns them. Read in full first so
+// that no directory stays open while the tree below it is scanned.
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
+  }
+  return entries;
+}
+
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+int ScanFolderOnce(const InputContext& context, const std::string& folder,
+                   std::set<FolderIdentity>& onPath) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return 0;
+  // A link back to a folder being scanned would otherwise recurse without end.
+  const FolderIdentity identity{info.st_dev, info.st_ino};
+  if (!onPath.insert(identity).second) return 0;
+
+  int added = 0;
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    if (entry.isFolder) {
+      added += ScanFolderOnce(context, WithTrailingSlash(folder + entry.name), onPath);
+    } else if (AddInputFile(context, folder + entry.name)) {
+      ++added;
+    }
+  }
+  onPath.erase(identity);
+  return added;
+}
+
+void StoreIndex(ProgressShare& progress, int index) {
+  std::lock_guard guard(progress.lock);
+  progress.index = index;
+}
+
+void AddToTotal(ProgressShare& progress, int added) {
+  std::lock_guard guard(progress.lock);
+  progress.convertedTotal += added;
+}
+
+// Every byte-order mark is skipped; what follows is read as UTF-8 whatever the mark said.
+size_t ByteOrderMarkLength(std::string_view head) {
+  constexpr std::string_view kMarks[] = {
+      {"\x00\x00\xFE\xFF", 4}, {"\xFF\xFE\x00\x00", 4}, {"\xEF\xBB\xBF", 3},
+      {"\xFE\xFF", 2},         {"\xFF\xFE", 2},
+  };
+  for (std::string_view mark : kMarks) {
+    if (head.substr(0, mark.size()) == mark) return mark.size();
+  }
+  return 0;
+}
+
+// Reads one line ending in LF, CR LF or CR (the end itself is consumed, not returned).
+bool ReadLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::istream::int_type c;
+  bool any = false;
+  while ((c = in.get()) != std::istream::traits_type::eof()) {
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (in.peek() == '\n') in.get();
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+  return any;
+}
+
+}  // namespace
+
+int ScanFolder(const InputContext& context, const std::string& folder) {
+  std::set<FolderIdentity> onPath;
+  return ScanFolderOnce(context, folder, onPath);
+}
+
+int64_t CountLines(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  std::vector<char> block(64 * 1024);
+  int64_t lines = 0;
+  size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    for (size_t i = 0; i < got; ++i) lines += block[i] == '\n';
+  }
+  std::fclose(file);
+  return lines;
+}
+
+int CountFolderEntries(const std::string& folder) {
+  return static_cast<int>(ListFolder(folder).size());
+}
+
+void FolderImportWorker(const InputContext& context, ProgressShare& progress) {
+  const std::string base = context.state.importBaseFolder;
+  int taken = 0;
+  int added = 0;
+  for (const FolderEntry& entry : ListFolder(base)) {
+    progress.pause.WaitWhileHeld();
+    if (!progress.running) break;
+    StoreIndex(progress, ++taken);
+    if (entry.isFolder) {
+      added += ScanFolder(context, WithTrailingSlash(base + entry.name));
+    } else if (AddInputFile(context, base + entry.name)) {
+      ++added;
+    }
+  }
+  AddToTotal(progress, added);
+}
+
+void ListImportWorker(const InputContext& context, ProgressShare& progress) {
+  int added = 0;
+  std::ifstream in(context.state.inputPath, std::ios::binary);
+  if (in) {
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const size_t mark = ByteOrderMarkLength({head, static_cast<size_t>(in.gcount())});
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(mark));
+
+    int taken = 0;
+    std::string raw;
+    for (;;) {
+      progress.pause.WaitWhileHeld();
+      if (!progress.running || !ReadLine(in, raw)) break;
+      const std::string line(TrimSpaces(raw));
+      struct stat info {};
+      if (line.empty() || stat(line.c_str(), &info) != 0) continue;
+      StoreIndex(progress, ++taken);
+      if (S_ISDIR(info.st_mode)) {
+        added += ScanFolder(context, WithTrailingSlash(line));
+      } else if (AddInputFile(context, line)) {
+        ++added;
+      }
+    }
+  }
+  AddToTotal(progress, added);
+}
+
+}  // namespace pictorix

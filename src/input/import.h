@@ -1,0 +1,36 @@
+// Bulk imports into the input list: a folder with all its subfolders, or a list file with one
+// path per line. The two workers run on their own thread while a front end waits; they report
+// through ProgressShare and stop between top-level entries or lines when running is cleared.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "batch/progress_share.h"
+#include "input/input_list.h"
+
+namespace pictorix {
+
+// Offers every file below `folder` (which ends in "/") to AddInputFile, descending into every
+// subfolder; returns the number added. It does not look at a stop request. A folder reached
+// again through a symbolic link further down is not descended into twice.
+int ScanFolder(const InputContext& context, const std::string& folder);
+
+// Number of line-feed bytes in the file; 0 when it cannot be opened.
+int64_t CountLines(const std::string& path);
+
+// Number of entries directly inside `folder` (files and folders), which is how many steps a
+// folder import takes; 0 when it cannot be listed.
+int CountFolderEntries(const std::string& folder);
+
+// Imports context.state.importBaseFolder (ending in "/"). The share's index counts the
+// top-level entries taken; the number of added files is added to its converted total.
+void FolderImportWorker(const InputContext& context, ProgressShare& progress);
+
+// Imports the list file named by context.state.inputPath: UTF-8 text, a leading byte-order mark
+// skipped, lines ending in LF, CR LF or CR, trimmed of spaces; blank lines and paths that do
+// not exist are skipped, folders are imported with their subfolders. The share's index counts
+// the lines taken; the number of added files is added to its converted total.
+void ListImportWorker(const InputContext& context, ProgressShare& progress);
+
+}  // namespace pictorix

@@ -1,0 +1,181 @@
+#include "input/import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+std::set<std::string> Paths(const InputSet& inputs) {
+  std::set<std::string> paths;
+  for (const auto& item : inputs.Walk()) paths.insert(item.path);
+  return paths;
+}
+
+// Clears the running flag as soon as the first file is accepted, the way a front end's stop
+// request lands while the worker is busy with an entry.
+class StopAfterFirstRow : public InputListObserver {
+ public:
+  explicit StopAfterFirstRow(ProgressShare& progress) : progress_(progress) {}
+  void RowAdded(const std::string&) override { progress_.RequestStop(); }
+  std::string OutputFolderText() override { return "/out/"; }
+  void ShowOutputFolders(const OutputFolderChoices&) override {}
+
+ private:
+  ProgressShare& progress_;
+};
+
+class ImportTest : public ::testing::Test {
+ protected:
+  ImportTest() {
+    SetDefaults(settings, true);
+    progress.PrepareImport();
+  }
+
+  InputContext Context(InputListObserver* observer = nullptr) {
+    return {inputs, state, settings, observer};
+  }
+  void File(const std::string& name) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
+    testing::WriteBytes(dir.File(name), "II*\0");
+  }
+
+  testing::TempDir dir;
+  InputSet inputs;
+  RunState state;
+  Settings settings;
+  ProgressShare progress;
+};
+
+TEST_F(ImportTest, FolderImportTakesTopLevelEntriesAndScansSubfolders) {
+  for (const char* name : {"in/a.tif", "in/b.TIFF", "in/notes.txt", "in/sub/1.tif", "in/sub/2.tif",
+                           "in/sub/3.tif", "in/sub/4.tif"}) {
+    File(name);
+  }
+  state.importBaseFolder = dir.File("in/");
+  EXPECT_EQ(CountFolderEntries(state.importBaseFolder), 4);
+
+  FolderImportWorker(Context(), progress);
+
+  EXPECT_EQ(progress.ConvertedTotal(), 6);
+  EXPECT_EQ(progress.Read().index, 4);
+  EXPECT_EQ(inputs.Find(dir.File("in/sub/3.tif"))->subfolder, "sub/");
+  EXPECT_EQ(inputs.Find(dir.File("in/a.tif"))->subfolder, "");
+
+  // A second import adds to the same total until the caller resets it.
+  File("more/c.tif");
+  state.importBaseFolder = dir.File("more/");
+  progress.PrepareImport();
+  FolderImportWorker(Context(), progress);
+  EXPECT_EQ(progress.ConvertedTotal(), 7);
+}
+
+TEST_F(ImportTest, ScanFolderDescendsEveryLevelAndSurvivesALinkLoop) {
+  File("tree/a/b/c/deep.tif");
+  File("tree/top.tif");
+  std::filesystem::create_directory_symlink(dir.File("tree"), dir.File("tree/a/back"));
+  EXPECT_EQ(ScanFolder(Context(), dir.File("tree/")), 2);
+  EXPECT_EQ(Paths(inputs),
+            (std::set<std::string>{dir.File("tree/a/b/c/deep.tif"), dir.File("tree/top.tif")}));
+}
+
+TEST_F(ImportTest, ListFileImportsExistingLinesOnly) {
+  File("a.tif");
+  File("b.tif");
+  File("c.tif");
+  File("d.tif");
+  File("folder/e.tif");
+  File("folder/sub/f.tif");
+  const std::string list = "\xEF\xBB\xBF" + dir.File("a.tif") + "\r\n" +  // BOM, CR LF
+                           "\r\n" +                                       // blank line
+                           "   " + dir.File("b.tif") + "  \r\n" +         // padded
+                           dir.File("missing.tif") + "\n" +               // skipped
+                           dir.File("c.tif") + "\r" +                     // CR alone
+                           dir.File("folder") + "\n" +                    // a folder line
+                           dir.File("d.tif");                             // no line end
+  testing::WriteBytes(dir.File("list.txt"), list);
+  state.inputPath = dir.File("list.txt");
+
+  ListImportWorker(Context(), progress);
+
+  EXPECT_EQ(Paths(inputs),
+            (std::set<std::string>{dir.File("a.tif"), dir.File("b.tif"), dir.File("c.tif"),
+                                   dir.File("d.tif"), dir.File("folder/e.tif"),
+                                   dir.File("folder/sub/f.tif")}));
+  EXPECT_EQ(progress.ConvertedTotal(), 6);
+  EXPECT_EQ(progress.Read().index, 5);  // lines taken: missing and blank ones are not
+  EXPECT_EQ(CountLines(state.inputPath), 5);
+}
+
+TEST_F(ImportTest, EveryByteOrderMarkIsSkipped) {
+  File("a.tif");
+  const std::string marks[] = {
+      {"\xEF\xBB\xBF", 3}, {"\xFF\xFE", 2},     {"\xFE\xFF", 2},
+      {"\xFF\xFE\0\0", 4}, {"\0\0\xFE\xFF", 4}, {},
+  };
+  for (const std::string& mark : marks) {
+    InputSet fresh;
+    testing::WriteBytes(dir.File("list.lst"), mark + dir.File("a.tif") + "\n");
+    state.inputPath = dir.File("list.lst");
+    progress.ResetTotal();
+    ListImportWorker({fresh, state, settings, nullptr}, progress);
+    EXPECT_EQ(progress.ConvertedTotal(), 1) << "mark of " << mark.size() << " bytes";
+  }
+}
+
+TEST_F(ImportTest, UnreadableInputsAddNothing) {
+  state.inputPath = dir.File("no-such-list.txt");
+  ListImportWorker(Context(), progress);
+  state.importBaseFolder = dir.File("no-such-folder/");
+  FolderImportWorker(Context(), progress);
+  EXPECT_EQ(progress.ConvertedTotal(), 0);
+  EXPECT_EQ(CountLines(state.inputPath), 0);
+  EXPECT_EQ(CountFolderEntries(state.importBaseFolder), 0);
+}
+
+TEST_F(ImportTest, CountLinesCountsLineFeedsAcrossBlocks) {
+  testing::WriteBytes(dir.File("short.txt"), "a\nb\r\nc");
+  EXPECT_EQ(CountLines(dir.File("short.txt")), 2);
+  testing::WriteBytes(dir.File("long.txt"), std::string(70000, '\n') + "x\r\n");
+  EXPECT_EQ(CountLines(dir.File("long.txt")), 70001);
+}
+
+TEST_F(ImportTest, AStopRequestEndsTheImportAfterTheEntryInHand) {
+  for (const char* name : {"in/a.tif", "in/b.tif", "in/c.tif"}) File(name);
+  testing::WriteBytes(dir.File("list.txt"), dir.File("in/a.tif") + "\n" + dir.File("in/b.tif") +
+                                                "\n" + dir.File("in/c.tif") + "\n");
+  using Worker = void (*)(const InputContext&, ProgressShare&);
+  for (Worker worker : {Worker(FolderImportWorker), Worker(ListImportWorker)}) {
+    InputSet fresh;
+    StopAfterFirstRow stopper(progress);
+    state.importBaseFolder = dir.File("in/");
+    state.inputPath = dir.File("list.txt");
+    progress.ResetTotal();
+    progress.PrepareImport();
+    worker({fresh, state, settings, &stopper}, progress);
+    EXPECT_EQ(fresh.Size(), 1u);
+    EXPECT_EQ(progress.ConvertedTotal(), 1);
+    EXPECT_EQ(progress.Read().index, 1);
+  }
+}
+
+TEST_F(ImportTest, AHeldWorkerWaitsBeforeItsFirstEntry) {
+  File("in/a.tif");
+  File("in/b.tif");
+  state.importBaseFolder = dir.File("in/");
+  progress.pause.Hold();
+  std::thread worker(FolderImportWorker, Context(), std::ref(progress));
+  ASSERT_TRUE(progress.pause.WaitForWorker(std::chrono::seconds(30)));
+  EXPECT_EQ(progress.Read().index, 0);  // readable while the worker waits
+  progress.pause.Release();
+  worker.join();
+  EXPECT_EQ(progress.ConvertedTotal(), 2);
+}
+
+}  // namespace
+}  // namespace pictorix
