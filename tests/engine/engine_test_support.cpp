@@ -1,0 +1,224 @@
+#include "engine_test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/image_library.h"
+#include "engine/output_format.h"
+
+namespace pictorix::testing {
+namespace {
+
+// Quiet libraries for every test, set up before the first test runs.
+[[maybe_unused]] const bool kLibrariesReady = (InitialiseImageLibraries(), true);
+
+void SetGreyPalette(FIBITMAP* image) {
+  RGBQUAD* palette = FreeImage_GetPalette(image);
+  for (int i = 0; i < 256; ++i) {
+    palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+  }
+}
+
+void Put16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+void Set32(std::string& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+Settings DefaultSettings() {
+  Settings settings;
+  SetDefaults(settings, false);
+  return settings;
+}
+
+RunState JpegRun(const Settings& settings, const std::string& outputFolder,
+                 const std::string& inputPath) {
+  RunState state;
+  PrepareOutputFormat(settings, state, "jpg");
+  state.outputFolder = outputFolder;
+  state.inputPath = inputPath;
+  return state;
+}
+
+Bitmap MakeRgb(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+  RGBQUAD color{blue, green, red, 0};
+  return Adopt(FreeImage_AllocateEx(width, height, 24, &color));
+}
+
+Bitmap MakeRgba(int width, int height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+  RGBQUAD color{blue, green, red, alpha};
+  return Adopt(FreeImage_AllocateEx(width, height, 32, &color));
+}
+
+Bitmap MakeGrey(int width, int height, uint8_t value) {
+  Bitmap image = Adopt(FreeImage_Allocate(width, height, 8));
+  SetGreyPalette(image.get());
+  for (int y = 0; y < height; ++y) {
+    std::fill_n(FreeImage_GetScanLine(image.get(), y), width, value);
+  }
+  return image;
+}
+
+Bitmap MakeGreyRamp(int width, int height) {
+  Bitmap image = MakeGrey(width, height, 0);
+  for (int y = 0; y < height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(image.get(), y);
+    for (int x = 0; x < width; ++x) line[x] = static_cast<BYTE>(x * 255 / (width - 1));
+  }
+  return image;
+}
+
+Bitmap MakeBilevel(int width, int height) {
+  Bitmap image = Adopt(FreeImage_Allocate(width, height, 1));
+  RGBQUAD* palette = FreeImage_GetPalette(image.get());
+  palette[0] = RGBQUAD{0, 0, 0, 0};
+  palette[1] = RGBQUAD{255, 255, 255, 0};
+  for (int y = 0; y < height; ++y) {
+    for (int x = width / 2; x < width; ++x) {
+      BYTE white = 1;
+      FreeImage_SetPixelIndex(image.get(), x, y, &white);
+    }
+  }
+  return image;
+}
+
+Bitmap MakeGrey16Ramp(int width, int height, uint16_t low, uint16_t high) {
+  Bitmap image = Adopt(FreeImage_AllocateT(FIT_UINT16, width, height, 16));
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(image.get(), y));
+    for (int x = 0; x < width; ++x) {
+      line[x] = static_cast<uint16_t>(low + (high - low) * x / (width - 1));
+    }
+  }
+  return image;
+}
+
+Bitmap MakeNoise(int width, int height, int bpp) {
+  Bitmap image = Adopt(FreeImage_Allocate(width, height, bpp));
+  uint32_t seed = 12345;
+  const int bytes = bpp / 8;
+  for (int y = 0; y < height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(image.get(), y);
+    for (int i = 0; i < width * bytes; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      line[i] = static_cast<BYTE>(seed >> 16);
+    }
+  }
+  return image;
+}
+
+void WriteTiff(const std::string& path, const std::vector<const FIBITMAP*>& pages) {
+  FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE);
+  for (const FIBITMAP* page : pages) FreeImage_AppendPage(file, const_cast<FIBITMAP*>(page));
+  FreeImage_CloseMultiBitmap(file, 0);
+}
+
+void WriteTiff(const std::string& path, const Bitmap& page) { WriteTiff(path, {page.get()}); }
+
+std::string EncodeJpeg(const Bitmap& image, int flags) {
+  FIMEMORY* memory = FreeImage_OpenMemory();
+  FreeImage_SaveToMemory(FIF_JPEG, image.get(), memory, flags);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  FreeImage_AcquireMemory(memory, &data, &size);
+  std::string bytes(reinterpret_cast<char*>(data), size);
+  FreeImage_CloseMemory(memory);
+  return bytes;
+}
+
+std::string BuildRawTiff(const std::vector<RawTiffPage>& pages) {
+  std::string file = "II";
+  Put16(file, 42);
+  size_t nextPointer = file.size();
+  Put32(file, 0);
+  for (const RawTiffPage& page : pages) {
+    const auto stripAt = static_cast<uint32_t>(file.size());
+    file += page.strip;
+    if (file.size() % 2 != 0) file += '\0';
+    const auto streamAt = static_cast<uint32_t>(file.size());
+    if (page.jpegStream) file += *page.jpegStream;
+    if (file.size() % 2 != 0) file += '\0';
+
+    struct Entry {
+      uint16_t tag, type;
+      uint32_t value;
+    };
+    std::vector<Entry> entries = {
+        {256, 4, page.width}, {257, 4, page.height}, {258, 3, page.bitsPerSample}};
+    if (page.compression) entries.push_back({259, 3, *page.compression});
+    entries.insert(entries.end(), {{262, 3, 1},
+                                   {273, 4, stripAt},
+                                   {277, 3, 1},
+                                   {278, 4, page.height},
+                                   {279, 4, static_cast<uint32_t>(page.strip.size())}});
+    if (page.jpegStream) {
+      entries.push_back({513, 4, streamAt});
+      entries.push_back({514, 4, static_cast<uint32_t>(page.jpegStream->size())});
+    }
+    Set32(file, nextPointer, static_cast<uint32_t>(file.size()));
+    Put16(file, static_cast<uint32_t>(entries.size()));
+    for (const Entry& entry : entries) {
+      Put16(file, entry.tag);
+      Put16(file, entry.type);
+      Put32(file, 1);
+      if (entry.type == 3) {
+        Put16(file, entry.value);
+        Put16(file, 0);
+      } else {
+        Put32(file, entry.value);
+      }
+    }
+    nextPointer = file.size();
+    Put32(file, 0);
+  }
+  return file;
+}
+
+Bitmap LoadImage(const std::string& path) {
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) return nullptr;
+  return Adopt(FreeImage_Load(format, path.c_str(), 0));
+}
+
+Rgb PixelAt(const Bitmap& image, int x, int y) {
+  const int row = HeightOf(image) - 1 - y;
+  if (BppOf(image) <= 8) {
+    BYTE index = 0;
+    FreeImage_GetPixelIndex(image.get(), x, row, &index);
+    const RGBQUAD color = FreeImage_GetPalette(image.get())[index];
+    return {color.rgbRed, color.rgbGreen, color.rgbBlue};
+  }
+  RGBQUAD color{};
+  FreeImage_GetPixelColor(image.get(), x, row, &color);
+  return {color.rgbRed, color.rgbGreen, color.rgbBlue};
+}
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string CorpusFolder() {
+  const char* root = std::getenv("PICTORIX_SOURCE_DIR");
+  if (root == nullptr) return {};
+  const std::filesystem::path folder =
+      std::filesystem::path(root) / ".." / "shared" / "corpus" / "tiff";
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return {};
+  return std::filesystem::weakly_canonical(folder).string() + "/";
+}
+
+}  // namespace pictorix::testing

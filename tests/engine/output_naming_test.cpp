@@ -1,0 +1,113 @@
+#include "engine/output_naming.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+
+#include "engine_test_support.h"
+
+namespace pictorix {
+namespace {
+
+struct NameCase {
+  const char* mask;
+  const char* inputPath;
+  std::function<void(RunState&)> change;
+  const char* expected;
+};
+
+RunState NamingState(const char* inputPath) {
+  RunState state;
+  state.inputPath = inputPath;
+  state.outputExtension = "jpg";
+  state.outputDepth = 24;
+  state.outputWidth = 640;
+  state.outputHeight = 480;
+  state.randomNumber = 4711;
+  state.counter = 7;
+  return state;
+}
+
+TEST(ExpandFilenameMask, Tokens) {
+  const auto none = [](RunState&) {};
+  const NameCase cases[] = {
+      {"%filename%.%ext%", "/in/Scan 01.TIF", none, "Scan 01.jpg"},
+      {"", "/in/Scan 01.TIF", none, "Scan 01.jpg"},
+      {"%filename[t]%_%n%.%ext[u]%", "/in/photo.tif", none, "Photo_00007.JPG"},
+      {"%FILENAME[U]%-%Filename[L]%-%filename[t]%", "/in/mIxEd.tif", none, "MIXED-mixed-Mixed"},
+      {"IMG_%filename[u]%", "/in/abc.tif", none, "img_ABC"},  // fixed text comes out lower case
+      {"%filename%", "/in/README", none, "README"},
+      {"%filename%", "/in/a.b.tif", none, "a.b"},
+      {"%filename%", "/in/x.y/noext", none, "noext"},
+      {"%ext%-%ext[u]%-%ext[t]%", "/in/a.tif", none, "jpg-JPG-Jpg"},
+      {"%bpp%_%width%x%height%", "/in/a.tif", none, "24_640x480"},
+      {"%rnd%_%n%", "/in/a.tif", none, "04711_00007"},
+      {"%n%", "/in/a.tif", [](RunState& s) { s.counter = 123456; }, "12345"},
+      {"%rnd%", "/in/a.tif", [](RunState& s) { s.randomNumber = 99999; }, "99999"},
+      {"%n%%n%", "/in/a.tif", none, "0000700007"},
+      // A value inserted for an earlier token is expanded by the later ones too.
+      {"%filename%.%ext%", "/in/a%N%b.tif", none, "a00007b.jpg"},
+      {"%filename%", "/in/Bücher ü.tif", none, "Bücher ü"},
+      {"%unknown%_%filename", "/in/a.tif", none, "%unknown%_%filename"},
+  };
+  for (const NameCase& c : cases) {
+    Settings settings = testing::DefaultSettings();
+    settings.filenameMask = c.mask;
+    RunState state = NamingState(c.inputPath);
+    c.change(state);
+    EXPECT_EQ(ExpandFilenameMask(settings, state), c.expected) << c.mask << " " << c.inputPath;
+  }
+}
+
+std::string Now(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, format, &local);
+  return buffer;
+}
+
+TEST(ExpandFilenameMask, DateAndTimeTokensReadTheClock) {
+  Settings settings = testing::DefaultSettings();
+  settings.filenameMask = "%yyyy%-%mm%-%dd% %hh%.%ii%.%ss%";
+  const RunState state = NamingState("/in/a.tif");
+  // Retry across a second boundary rather than fail on it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string before = Now("%Y-%m-%d %H.%M.%S");
+    const std::string name = ExpandFilenameMask(settings, state);
+    if (before == Now("%Y-%m-%d %H.%M.%S")) {
+      EXPECT_EQ(name, before);
+      return;
+    }
+  }
+  FAIL() << "the clock never stood still for a second";
+}
+
+TEST(ExpandWatermarkText, KeepsFixedTextAndNeedsTwoPercentSigns) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"Shot %YYYY%", "Shot " + Now("%Y")},
+      {"100% Scan", "100% Scan"},
+      {"%filename% at %WIDTH%x%height% #%n%", "Photo at 640x480 #00007"},
+      {"No Tokens %here%", "No Tokens %here%"},
+  };
+  for (const auto& [text, expected] : cases) {
+    Settings settings = testing::DefaultSettings();
+    settings.text = text;
+    EXPECT_EQ(ExpandWatermarkText(settings, NamingState("/in/Photo.tif")), expected) << text;
+  }
+}
+
+TEST(BuildOutputPath, FolderSubfolderAndName) {
+  Settings settings = testing::DefaultSettings();
+  RunState state = NamingState("/in/2021/May/Scan 01.TIF");
+  state.outputFolder = "/out/";
+  state.relativeSubfolder = "2021/May/";
+  EXPECT_EQ(BuildOutputPath(settings, state), "/out/2021/May/Scan 01.jpg");
+  settings.keepSubfolders = 0;
+  EXPECT_EQ(BuildOutputPath(settings, state), "/out/Scan 01.jpg");
+}
+
+}  // namespace
+}  // namespace pictorix
