@@ -188,6 +188,29 @@ TEST_F(ConversionWorkerTest, AHeldWorkerStartsNoFileUntilReleased) {
   }
 }
 
+// The window polls the share while the worker writes it.
+TEST_F(ConversionWorkerTest, AFrontEndCanPollWhileTheWorkerRuns) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("f" + std::to_string(i) + ".tif");
+  for (const std::string& name : names) AddInputs({name.c_str()});
+
+  std::atomic<bool> done{false};
+  std::thread worker([this, &done] {
+    Run();
+    done = true;
+  });
+  int32_t lastSeen = 0;
+  while (!done) {
+    const ProgressSnapshot seen = progress.Read();
+    EXPECT_GE(seen.index, lastSeen);
+    EXPECT_EQ(seen.index == 0, seen.currentFile.empty());
+    lastSeen = seen.index;
+  }
+  worker.join();
+  EXPECT_EQ(progress.Read().index, 40);
+  EXPECT_EQ(progress.ConvertedTotal(), 40);
+}
+
 struct Stamp {
   int64_t seconds;
   int64_t nanoseconds;
