@@ -1,0 +1,76 @@
+#include "engine/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+namespace pictorix {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".pictorix-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Creates an empty file under a name no other thread or process uses, with the permissions a
+// new output file gets. Empty when the folder cannot be written.
+std::string CreateTemporaryFile(const std::string& folder) {
+  static std::atomic<uint32_t> sequence{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%.*s%ld-%u%.*s", static_cast<int>(kTemporaryPrefix.size()),
+                  kTemporaryPrefix.data(), static_cast<long>(getpid()), sequence.fetch_add(1),
+                  static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
+    std::string path = folder + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return {};  // a left-over name is skipped, anything else is final
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
+                            const std::string& finalPath) {
+  if (!image) return {};
+  std::string temporaryPath = CreateTemporaryFile(FolderOf(finalPath));
+  if (temporaryPath.empty()) return {};
+  if (!FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(formatId), image.get(), temporaryPath.c_str(),
+                      saveFlags)) {
+    DiscardTemporary(temporaryPath);
+    return {};
+  }
+  return temporaryPath;
+}
+
+bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath) {
+  if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) return true;
+  DiscardTemporary(temporaryPath);
+  return false;
+}
+
+void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }
+
+bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
+                    const std::string& finalPath) {
+  const std::string temporaryPath = SaveToTemporary(image, formatId, saveFlags, finalPath);
+  return !temporaryPath.empty() && CommitTemporary(temporaryPath, finalPath);
+}
+
+bool IsTemporaryOutputName(const std::string& fileName) {
+  return fileName.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
+         fileName.starts_with(kTemporaryPrefix) && fileName.ends_with(kTemporarySuffix);
+}
+
+}  // namespace pictorix

@@ -1,0 +1,33 @@
+// Writing an output image without ever leaving a truncated file under its final name: the image
+// goes to a temporary file in the same folder, which is renamed into place only once complete.
+// A failed save therefore keeps an older file of that name intact.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/bitmap.h"
+
+namespace pictorix {
+
+// Saves `image` to a new temporary file in the folder of `finalPath` and returns its path;
+// empty when the image is null or the save failed, in which case nothing is left behind.
+std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
+                            const std::string& finalPath);
+
+// Moves a finished temporary file to `finalPath`, replacing any file of that name. When that
+// fails the temporary file is removed.
+bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath);
+
+// Removes a temporary file that will not be committed.
+void DiscardTemporary(const std::string& temporaryPath);
+
+// SaveToTemporary followed by CommitTemporary.
+bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
+                    const std::string& finalPath);
+
+// True for the names SaveToTemporary gives its files, so that a folder can be checked or
+// cleaned after an interrupted run.
+bool IsTemporaryOutputName(const std::string& fileName);
+
+}  // namespace pictorix
