@@ -13,6 +13,7 @@
 #include "engine/output_file.h"
 #include "engine/output_naming.h"
 #include "engine/overlay_stages.h"
+#include "engine/tiff_page_reader.h"
 
 namespace pictorix {
 namespace {
@@ -65,6 +66,20 @@ Bitmap ToStandardGrey(Bitmap image) {
   return Adopt(FreeImage_ConvertToStandardType(image.get(), TRUE));
 }
 
+// FreeImage's TIFF reader can copy a page's ICC profile from memory libtiff has already freed
+// (on pages that also carry EXIF data), and the garbled profile would be written into the JPEG.
+// The copy libtiff reads for the page takes its place; FreeImage's flags for it are kept.
+void RestoreIccProfile(FIBITMAP* image, const std::vector<uint8_t>& profile) {
+  const FIICCPROFILE* attached = FreeImage_GetICCProfile(image);
+  if (attached == nullptr || attached->data == nullptr || attached->size == 0) return;
+  const WORD flags = attached->flags;
+  FreeImage_DestroyICCProfile(image);
+  if (profile.empty()) return;
+  FIICCPROFILE* restored = FreeImage_CreateICCProfile(image, const_cast<uint8_t*>(profile.data()),
+                                                      static_cast<long>(profile.size()));
+  if (restored != nullptr) restored->flags = flags;
+}
+
 }  // namespace
 
 PageRange SelectPages(int32_t pageSelection, int pageCount, RunState& state) {
@@ -107,7 +122,7 @@ bool ConvertFile(const Settings& settings, RunState& state, const ConversionCont
 
   const PageRange range = SelectPages(settings.tiffFrameLoading, pageCount, state);
   const bool numberPages = settings.tiffFrameLoading == 0 && pageCount >= 2;
-  TiffCompressionReader compressionReader(state.inputPath);
+  TiffPageReader pageReader(state.inputPath);
   OldStyleJpegResolver oldStyleJpeg(state.inputPath);
   // A page without a Compression tag is taken to be compressed like the page before it.
   uint16_t compression = 1;
@@ -121,7 +136,9 @@ bool ConvertFile(const Settings& settings, RunState& state, const ConversionCont
     state.sourceDepth = BppOf(image);
     if (WidthOf(image) == 0 || HeightOf(image) == 0) continue;
 
-    const PageCompressionTags tags = compressionReader.Read(page).value_or(PageCompressionTags{});
+    const std::optional<TiffPageTags> pageTags = pageReader.Read(page);
+    const TiffPageTags tags = pageTags.value_or(TiffPageTags{});
+    if (pageTags) RestoreIccProfile(image.get(), tags.iccProfile);
     if (tags.compression) compression = *tags.compression;
     if (compression == kOldStyleJpegCompression) {
       image = oldStyleJpeg.Resolve(std::move(image), decodedCleanly, tags);

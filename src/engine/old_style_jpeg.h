@@ -3,46 +3,15 @@
 // stream, and a page libtiff could not decode falls back to the file's first JPEG stream.
 #pragma once
 
-#include <tiffio.h>
-
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/bitmap.h"
+#include "engine/tiff_page_reader.h"
 
 namespace pictorix {
-
-inline constexpr uint16_t kOldStyleJpegCompression = 6;
-
-// What one TIFF directory says about its compression.
-struct PageCompressionTags {
-  // Absent when the directory has no Compression tag at all (not the same as 1, none).
-  std::optional<uint16_t> compression;
-  uint64_t jpegStreamOffset = 0;  // JPEGInterchangeFormat; 0 when the directory names none
-  uint64_t jpegStreamLength = 0;  // JPEGInterchangeFormatLength; 0 when not given
-};
-
-// Reads the compression tags of a TIFF file's pages with libtiff. FreeImage does not pass the
-// Compression tag on, so this is the only way to see it. The file is opened on first use.
-class TiffCompressionReader {
- public:
-  explicit TiffCompressionReader(std::string path) : path_(std::move(path)) {}
-  ~TiffCompressionReader();
-  TiffCompressionReader(const TiffCompressionReader&) = delete;
-  TiffCompressionReader& operator=(const TiffCompressionReader&) = delete;
-
-  // The tags of page `page` (directories counted from 0 along the main chain, as FreeImage
-  // counts pages); nothing when the file or that directory cannot be read.
-  std::optional<PageCompressionTags> Read(int page);
-
- private:
-  std::string path_;
-  TIFF* tiff_ = nullptr;
-  bool opened_ = false;
-};
 
 // Picks the picture of an old-style JPEG page. `decoded` is FreeImage's own decode of the
 // page, `decodedCleanly` whether FreeImage raised no message while decoding it.
@@ -57,7 +26,7 @@ class OldStyleJpegResolver {
  public:
   explicit OldStyleJpegResolver(std::string path) : path_(std::move(path)) {}
 
-  Bitmap Resolve(Bitmap decoded, bool decodedCleanly, const PageCompressionTags& tags);
+  Bitmap Resolve(Bitmap decoded, bool decodedCleanly, const TiffPageTags& tags);
 
  private:
   const std::vector<uint8_t>* FileBytes();  // read once; null when unreadable

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -60,6 +65,18 @@ std::vector<ManifestRow> ReadManifest(const std::string& path) {
   return rows;
 }
 
+std::vector<uint8_t> FirstPageIccProfile(const std::string& path) {
+  std::vector<uint8_t> profile;
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  uint32_t size = 0;
+  void* data = nullptr;
+  if (tiff != nullptr && TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &data)) {
+    profile.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  }
+  if (tiff != nullptr) TIFFClose(tiff);
+  return profile;
+}
+
 enum class Outcome { Converted, Failed, Crashed, Hung };
 
 const char* OutcomeName(Outcome outcome) {
@@ -76,6 +93,10 @@ const char* OutcomeName(Outcome outcome) {
   return "?";
 }
 
+constexpr int kChildConverted = 10;
+constexpr int kChildFailed = 11;
+constexpr int kChildLeaked = 12;
+
 // Converts one file in a child process, killed after `limit`.
 Outcome ConvertIsolated(const std::string& input, const std::string& outputFolder,
                         std::chrono::seconds limit) {
@@ -84,7 +105,12 @@ Outcome ConvertIsolated(const std::string& input, const std::string& outputFolde
   if (child == 0) {
     Settings settings = testing::DefaultSettings();
     RunState state = testing::JpegRun(settings, outputFolder, input);
-    _exit(ConvertFile(settings, state, ConversionContext{}) ? 0 : 1);
+    const bool converted = ConvertFile(settings, state, ConversionContext{});
+#ifdef __SANITIZE_ADDRESS__
+    // A leak on this file's path counts as a crash: the child ends without the exit-time check.
+    if (__lsan_do_recoverable_leak_check() != 0) _exit(kChildLeaked);
+#endif
+    _exit(converted ? kChildConverted : kChildFailed);
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
@@ -96,8 +122,10 @@ Outcome ConvertIsolated(const std::string& input, const std::string& outputFolde
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // Anything but the two answers, a sanitizer report included, is a crash.
   if (!WIFEXITED(status)) return Outcome::Crashed;
-  return WEXITSTATUS(status) == 0 ? Outcome::Converted : Outcome::Failed;
+  if (WEXITSTATUS(status) == kChildConverted) return Outcome::Converted;
+  return WEXITSTATUS(status) == kChildFailed ? Outcome::Failed : Outcome::Crashed;
 }
 
 TEST(RealFiles, EveryFileConvertsOrFailsCleanly) {
@@ -142,6 +170,13 @@ TEST(RealFiles, EveryFileConvertsOrFailsCleanly) {
     Bitmap first = testing::LoadImage(out.File(written.front()));
     EXPECT_EQ(std::to_string(WidthOf(first)) + "x" + std::to_string(HeightOf(first)),
               row.firstPageSize);
+    // An ICC profile carried into the JPEG is the page's own, byte for byte.
+    const FIICCPROFILE* writtenProfile = FreeImage_GetICCProfile(first.get());
+    if (first && writtenProfile->size > 0) {
+      const auto* bytes = static_cast<const uint8_t*>(writtenProfile->data);
+      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + writtenProfile->size),
+                FirstPageIccProfile(corpus + row.name));
+    }
   }
 }
 

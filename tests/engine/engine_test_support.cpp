@@ -7,6 +7,13 @@
 #include "engine/image_library.h"
 #include "engine/output_format.h"
 
+// The sanitizer build excuses one read inside FreeImage that the engine cannot prevent.
+#ifdef PICTORIX_ASAN_SUPPRESSIONS
+extern "C" const char* __asan_default_options() {
+  return "suppressions=" PICTORIX_ASAN_SUPPRESSIONS;
+}
+#endif
+
 namespace pictorix::testing {
 namespace {
 
