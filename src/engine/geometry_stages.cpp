@@ -1,5 +1,7 @@
 #include "engine/geometry_stages.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 
@@ -11,9 +13,12 @@ int TargetSize(int32_t value, int8_t unit, int current) {
   switch (unit) {
     case 0:
       return value;
-    case 1:
+    case 1: {
       // Halves go to the even neighbour (the default rounding mode): 50 % of 1001 is 500.
-      return static_cast<int>(std::nearbyint(static_cast<double>(value) / 100.0 * current));
+      const double size = std::nearbyint(static_cast<double>(value) / 100.0 * current);
+      // Absurd percentages must not overflow; any size this large fails in the rescale anyway.
+      return static_cast<int>(std::clamp(size, -1.0, static_cast<double>(INT_MAX)));
+    }
     default:
       return 0;
   }
@@ -70,6 +75,7 @@ Bitmap RotateStage(Bitmap image, const Settings& settings) {
 
 Bitmap ResizeStage(Bitmap image, const Settings& settings, int width, int height) {
   if (!image || settings.doImageResize == 0) return image;
+  if (width <= 0 || height <= 0) return image;
   int targetWidth = TargetSize(settings.imageWidth, settings.imageWidthUnit, width);
   int targetHeight = TargetSize(settings.imageHeight, settings.imageHeightUnit, height);
   if (targetWidth <= 0 || targetHeight <= 0) return image;
