@@ -68,21 +68,21 @@ class Corpus {
     folder_ = mkdtemp(pattern.data());
     folder_ += '/';
     std::filesystem::create_directory(folder_ + "out");
-    struct Spec {
+    struct Plan {
       const char* name;
       int kind, width, height, pages;
     };
-    const Spec specs[] = {
+    const Plan plans[] = {
         {"bilevel_A4_300dpi", 1, 2480, 3508, 1}, {"grey8_1600x1200", 8, 1600, 1200, 1},
         {"grey16_1600x1200", 16, 1600, 1200, 1}, {"rgb_640x480", 24, 640, 480, 1},
         {"rgb_3000x2000", 24, 3000, 2000, 1},    {"bilevel_A4_200dpi_x10", 1, 1654, 2339, 10},
     };
-    for (const Spec& spec : specs) {
-      Fixture fixture{spec.name, folder_ + spec.name + ".tif", spec.pages,
-                      double(spec.width) * spec.height * spec.pages / 1e6};
+    for (const Plan& plan : plans) {
+      Fixture fixture{plan.name, folder_ + plan.name + ".tif", plan.pages,
+                      double(plan.width) * plan.height * plan.pages / 1e6};
       FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, fixture.path.c_str(), TRUE, FALSE);
-      for (int page = 0; page < spec.pages; ++page) {
-        Bitmap image = MakePage(spec.width, spec.height, spec.kind, 7u + page);
+      for (int page = 0; page < plan.pages; ++page) {
+        Bitmap image = MakePage(plan.width, plan.height, plan.kind, 7u + page);
         FreeImage_AppendPage(file, image.get());
       }
       FreeImage_CloseMultiBitmap(file, 0);
