@@ -1,15 +1,56 @@
-// Process entry. The console and window front ends are wired in here as they arrive.
-#include <cstdio>
+// Process entry: the console front end when the parameters ask for a console run, otherwise
+// the window front end.
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/run_command_line.h"
+#include "engine/image_library.h"
 #include "i18n/text_format.h"
+#include "platform/console.h"
+#include "platform/instance_lock.h"
+#include "settings/config_file.h"
+
+namespace {
+
+std::string ProgramName(const char* argv0) {
+  return std::filesystem::path(argv0 != nullptr ? argv0 : "pictorix").stem().string();
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  std::string folder = std::filesystem::current_path(ec).string();
+  if (!folder.ends_with('/')) folder += '/';
+  return folder;
+}
+
+// The window front end is not part of this build yet; say so instead of pretending.
+int StartWindow(pictorix::Console& console) {
+  const std::string dataFolder = pictorix::DataFolder();
+  pictorix::EnsureFolder(dataFolder);
+  const std::string title =
+      pictorix::TitleWithVersion(pictorix::ProductTitle, pictorix::ProgramVersion);
+  pictorix::InstanceLock lock(pictorix::InstanceLockPath(dataFolder, title));
+  if (!lock.Held()) return 0;  // another window is open: a second one ends quietly
+  console.PrintLine(title +
+                    ": the window front end is not available in this build; "
+                    "run with -h for the console options.");
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;
-  std::printf("%s\n",
-              pictorix::TitleWithVersion(pictorix::ProductTitle, pictorix::ProgramVersion).c_str());
-  if (argc > 1) {
-    std::printf("Conversion is not available in this build yet.\n");
-    return 1;
-  }
-  return 0;
+  pictorix::InitialiseImageLibraries();
+  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  pictorix::StdConsole console;
+  pictorix::Settings settings;
+  pictorix::RunState state;
+  const pictorix::CommandLineOutcome outcome = pictorix::RunCommandLine(
+      parameters, ProgramName(argv[0]), CurrentFolder(), settings, state, console);
+  if (outcome.startWindow) return StartWindow(console);
+  return outcome.exitCode;
 }

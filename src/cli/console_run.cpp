@@ -1,0 +1,482 @@
+#include "cli/console_run.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "batch/conversion_worker.h"
+#include "batch/progress_share.h"
+#include "engine/convert_file.h"
+#include "engine/format_catalogue.h"
+#include "engine/output_format.h"
+#include "i18n/language_table.h"
+#include "i18n/text_format.h"
+#include "input/import.h"
+#include "input/input_list.h"
+#include "settings/ini_file.h"
+#include "settings/keyword_tables.h"
+#include "settings/settings_table.h"
+#include "settings/text_case.h"
+
+namespace pictorix {
+namespace {
+
+bool IsRegularNonEmptyFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The value has an extension when its last "." follows the last "/" and space and is neither
+// its first character nor directly after a "/".
+bool HasExtension(const std::string& value) {
+  const size_t dot = value.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const size_t slash = value.find_last_of("/ ");
+  if (slash != std::string::npos && slash > dot) return false;
+  return value[dot - 1] != '/';
+}
+
+enum class FolderCheck { Ok, Incorrect, Invalid };
+
+// Refuses "..", anchors relative folders at the current folder, adds the trailing "/".
+FolderCheck ResolveFolder(std::string& folder, const std::string& currentFolder) {
+  if (folder.starts_with("..")) return FolderCheck::Incorrect;
+  if (!folder.starts_with('/')) {
+    if (folder.starts_with("./")) folder.erase(0, 2);
+    folder = currentFolder + folder;
+  }
+  if (!folder.ends_with('/')) folder += '/';
+  return IsFolder(folder) ? FolderCheck::Ok : FolderCheck::Invalid;
+}
+
+// Reads settings by their configuration key, so the debug printout says what the table says.
+class SettingsView {
+ public:
+  explicit SettingsView(const Settings& settings) : settings_(settings) {}
+  std::string Value(std::string_view group, std::string_view key) const {
+    return SettingToText(settings_, Def(group, key));
+  }
+  std::string Word(std::string_view group, std::string_view key) const {
+    const SettingDef& def = Def(group, key);
+    return ValueToKeyword(def.keywordTable, ParseLeadingInt(SettingToText(settings_, def)),
+                          def.key);
+  }
+
+ private:
+  static const SettingDef& Def(std::string_view group, std::string_view key) {
+    return *FindSetting(group, key);
+  }
+  const Settings& settings_;
+};
+
+class Run {
+ public:
+  Run(const CommandLineOptions& options, Settings& settings, RunState& state, Console& console,
+      const std::string& currentFolder)
+      : options_(options),
+        settings_(settings),
+        state_(state),
+        console_(console),
+        currentFolder_(currentFolder),
+        view_(settings),
+        debug_(options.debug),
+        quiet_(options.quiet) {
+    language_.LoadLanguage("");
+  }
+
+  int Execute() {
+    ResetWorkState(state_, inputs_);
+    if (debug_) state_.modeText = "DEBUG";
+    if (!Validate()) {
+      Print(stopLine_);
+      return kExitInvalid;
+    }
+    return ImportAndConvert();
+  }
+
+ private:
+  void Print(std::string_view line) { console_.PrintLine(line); }
+  void Status(std::string_view line) {
+    if (!quiet_) Print(line);
+  }
+  void Debug(std::string_view line) {
+    if (debug_) Print(line);
+  }
+  std::string Text(std::string_view group, std::string_view key) {
+    return language_.LookupText(group, key);
+  }
+
+  // A failed check records the one line to print; the first failure in step order wins.
+  bool Fail(std::string line) {
+    stopLine_ = std::move(line);
+    return false;
+  }
+
+  bool Validate() {
+    Status(Text("General", "Preparing"));
+    if (!(ValidateInput() && ValidateOutput() && ValidateFormats() && ValidateTransform() &&
+          ValidateAdjustment() && ValidateFrameAndWatermark())) {
+      return false;
+    }
+    DebugNaming();
+    PrepareOutputFormat(settings_, state_, state_.outputExtension);
+    return true;
+  }
+
+  bool ValidateInput() {
+    Debug("Input: " + options_.input);
+    if (HasExtension(options_.input)) {
+      inputFile_ = options_.input;
+      return IsRegularNonEmptyFile(inputFile_) || Fail("Error: Invalid input file");
+    }
+    inputFolder_ = options_.input;
+    switch (ResolveFolder(inputFolder_, currentFolder_)) {
+      case FolderCheck::Incorrect:
+        return Fail("Error: Incorrect input folder");
+      case FolderCheck::Invalid:
+        return Fail("Error: Invalid input folder");
+      case FolderCheck::Ok:
+        return true;
+    }
+    return true;
+  }
+
+  bool ValidateOutput() {
+    std::string output = options_.outputFolder;
+    if (output.empty()) {
+      output = inputFolder_.empty() ? FolderPart(inputFile_) : inputFolder_;
+    }
+    Debug("Output: " + output);
+    // An empty folder part (a bare file name) resolves to the current folder.
+    switch (ResolveFolder(output, currentFolder_)) {
+      case FolderCheck::Incorrect:
+        return Fail("Error: Incorrect output folder");
+      case FolderCheck::Invalid:
+        return Fail("Error: Invalid output folder");
+      case FolderCheck::Ok:
+        break;
+    }
+    state_.outputFolder = output;
+    return true;
+  }
+
+  bool ValidateFormats() {
+    if (settings_.inputFormat.empty()) settings_.inputFormat = OfferedInputFormats().front();
+    state_.outputExtension = options_.outputExtension.empty() ? OfferedOutputFormats().front()
+                                                              : options_.outputExtension;
+    Debug("Conversion: " + state_.outputExtension);
+    if (!IsOfferedOutput(state_.outputExtension)) return Fail("Error: Invalid conversion type");
+    DebugInputOptions();
+    return ValidateOutputOptions();
+  }
+
+  void DebugInputOptions() {
+    const std::string& format = settings_.inputFormat;
+    if (format == "dds") Debug("DDS Load As: " + view_.Word("Input", "DDS Load As"));
+    if (format == "gif") Debug("GIF Frame Loading: " + view_.Word("Input", "GIF Frame Loading"));
+    if (format == "ico") Debug("ICO Frame Loading: " + view_.Word("Input", "ICO Frame Loading"));
+    if (format == "psd") Debug("PSD Color Mode: " + view_.Word("Input", "PSD Color Mode"));
+    if (format == "raw") {
+      Debug("RAW Load As: " + view_.Word("Input", "RAW Load As"));
+      for (const char* key : {"RAW Header Size", "RAW Image Width", "RAW Image Height"}) {
+        Debug(std::string(key) + ": " + view_.Value("Input", key));
+      }
+      Debug("RAW Tone Mapping: " + view_.Word("Input", "RAW Tone Mapping"));
+    }
+    if (format == "tiff") {
+      Debug("TIFF Frame Loading: " + view_.Word("Input", "TIFF Frame Loading"));
+    }
+  }
+
+  bool ValidateOutputOptions() {
+    const std::string& ext = state_.outputExtension;
+    const std::string upper = ToUpperAscii(ext);
+    const std::string bppKey = upper + " BPP";
+    if (FindSetting("Output", bppKey) == nullptr) return Fail("Error: Invalid conversion type");
+    Debug(bppKey + ": " + view_.Value("Output", bppKey));
+
+    // Per-format lines beyond the depth, as (label, key, printed as keyword).
+    struct Line {
+      const char* label;
+      const char* key;
+      bool word;
+    };
+    std::vector<Line> lines;
+    if (ext == "bmp") {
+      lines = {{"BMP Compression", "BMP Compression", true},
+               {"BMP Color Table", "BMP Color Table", true}};
+    } else if (ext == "exr") {
+      lines = {{"EXR Compression", "EXR Compression", true}};
+    } else if (ext == "jpg") {
+      lines = {{"JPG Quality", "JPG Quality", false},
+               {"JPG Chroma Subsampling", "JPG Chroma", true},
+               {"JPG Save As", "JPG Save As", true}};
+    } else if (ext == "png") {
+      lines = {{"PNG Compression", "PNG Compression", true},
+               {"PNG Interlaced", "PNG Interlaced", false}};
+    } else if (ext == "tga") {
+      lines = {{"TGA Compression", "TGA Compression", true}};
+    } else if (ext == "tiff") {
+      lines = {{"TIFF Compression", "TIFF Compression", true},
+               {"TIFF Color Mode", "TIFF Color Mode", true}};
+    } else if (ext == "webp") {
+      lines = {{"WEBP Quality", "WEBP Quality", false}};
+    }
+    for (const Line& line : lines) {
+      Debug(std::string(line.label) + ": " +
+            (line.word ? view_.Word("Output", line.key) : view_.Value("Output", line.key)));
+    }
+
+    if (!CheckDepth(ext, ParseLeadingInt(view_.Value("Output", bppKey)))) {
+      return Fail("Error: Invalid " + ext + "-bpp value");
+    }
+    if (ext == "jpg" && (settings_.jpgQuality < 1 || settings_.jpgQuality > 100)) {
+      return Fail("Error: Invalid jpg-quality value");
+    }
+    if (ext == "webp" && (settings_.webpQuality < 1 || settings_.webpQuality > 100)) {
+      return Fail("Error: Invalid webp-quality value");
+    }
+    return true;
+  }
+
+  bool ValidateTransform() {
+    if (settings_.doImageRotation != 0) {
+      Debug("Image Rotation Type: " + view_.Word("Transform", "Image Rotation Type"));
+      Debug("Image Rotation: " + view_.Value("Transform", "Image Rotation"));
+      Debug("Image Rotation Back Color: " + settings_.imageRotationBackColor);
+    }
+    if (settings_.doImageResize != 0) {
+      Debug("Width: " + view_.Value("Transform", "Image Width") + " " +
+            view_.Word("Transform", "Image Width Unit"));
+      if (settings_.imageWidth == 0) return Fail("Error: Invalid width value");
+      Debug("Height: " + view_.Value("Transform", "Image Height") + " " +
+            view_.Word("Transform", "Image Height Unit"));
+      if (settings_.imageHeight == 0) return Fail("Error: Invalid height value");
+      Debug("Keep Aspect Ratio: " + view_.Value("Transform", "Keep Aspect Ratio"));
+      Debug("Image Resize Type: " + view_.Word("Transform", "Image Resize Type"));
+      Debug("Image Resize Algorithm: " + view_.Word("Transform", "Image Resize Algorithm"));
+    }
+    Debug("Flip Horizontal: " + view_.Value("Transform", "Do Image Flip Horizontal"));
+    Debug("Flip Vertical: " + view_.Value("Transform", "Do Image Flip Vertical"));
+    return true;
+  }
+
+  bool ValidateAdjustment() {
+    if (settings_.doImageColorCorrection != 0) {
+      Debug("Brightness: " + view_.Value("Adjustment", "Image Brightness"));
+      if (settings_.imageBrightness < -100 || settings_.imageBrightness > 100) {
+        return Fail("Error: Invalid brightness value");
+      }
+      Debug("Contrast: " + view_.Value("Adjustment", "Image Contrast"));
+      if (settings_.imageContrast < -100 || settings_.imageContrast > 100) {
+        return Fail("Error: Invalid contrast value");
+      }
+      char gamma[64];
+      std::snprintf(gamma, sizeof gamma, "%.2f", static_cast<double>(settings_.imageGamma));
+      Debug(std::string("Gamma: ") + gamma);
+      // Compared as 32-bit floats, so 0.01 and 9.99 themselves pass; NaN fails.
+      if (!(settings_.imageGamma >= 0.01f && settings_.imageGamma <= 9.99f)) {
+        return Fail("Error: Invalid gamma value");
+      }
+      Debug("Invert: " + view_.Value("Adjustment", "Image Invert"));
+    }
+    Debug("Greyscale: " + view_.Value("Adjustment", "Do Image Greyscale"));
+    if (settings_.doImageThreshold != 0) {
+      Debug("Image Threshold: " + view_.Value("Adjustment", "Image Threshold"));
+    }
+    if (settings_.doImageDither != 0) {
+      Debug("Image Dithering Algorithm: " + view_.Word("Adjustment", "Image Dither Algorithm"));
+    }
+    return true;
+  }
+
+  bool ValidateFrameAndWatermark() {
+    Debug("Frame: " + view_.Word("Frame", "Do Frame"));
+    if (settings_.doFrame == 1) {
+      const char* labels[][2] = {{"Frame left: ", "Solid Left"},
+                                 {"Frame right: ", "Solid Right"},
+                                 {"Frame top: ", "Solid Top"},
+                                 {"Frame bottom: ", "Solid Bottom"},
+                                 {"Frame left color: ", "Solid Left Color"},
+                                 {"Frame right color: ", "Solid Right Color"},
+                                 {"Frame top color: ", "Solid Top Color"},
+                                 {"Frame bottom color: ", "Solid Bottom Color"},
+                                 {"Frame opacity: ", "Solid Opacity"}};
+      for (const auto& [label, key] : labels) Debug(label + view_.Value("Frame", key));
+    }
+    Debug("Watermark: " + view_.Word("Watermark", "Do Watermark"));
+    if (settings_.doWatermark == 1) {
+      const auto v = [&](const char* key) { return view_.Value("Watermark", key); };
+      const auto w = [&](const char* key) { return view_.Word("Watermark", key); };
+      Debug("Watermark text: " + v("Text"));
+      Debug("Watermark font: " + v("Font"));
+      Debug("Watermark font size: " + v("Font Size"));
+      Debug("Watermark font leading: " + v("Font Leading"));
+      Debug("Watermark font color: " + v("Font Color"));
+      Debug("Watermark font style: " + w("Font Style"));
+      Debug("Watermark font effect: " + w("Font Effect"));
+      Debug("Watermark text antialiasing: " + v("Text Antialiasing"));
+      Debug("Watermark text alignment: " + w("Text Alignment"));
+      Debug("Watermark text padding: " + v("Text Padding"));
+      Debug("Watermark text opacity: " + v("Text Opacity"));
+      Debug("Watermark background color: " + v("Back Color"));
+      Debug("Watermark background opacity: " + v("Back Opacity"));
+      Debug("Watermark boundary: " + w("Text Boundary"));
+      Debug("Watermark position: " + w("Text Position"));
+      Debug("Watermark offset (x/y): " + v("Text X Offset") + "/" + v("Text Y Offset"));
+      Debug("Watermark rotation: " + v("Text Rotation"));
+      Debug("Watermark size/mode: " + w("Text Size"));
+    } else if (settings_.doWatermark == 2) {
+      const auto v = [&](const char* key) { return view_.Value("Watermark", key); };
+      const auto w = [&](const char* key) { return view_.Word("Watermark", key); };
+      Debug("Watermark image: " + v("Image"));
+      Debug("Watermark greyscale: " + v("Image Greyscale"));
+      Debug("Watermark opacity: " + v("Image Opacity"));
+      Debug("Watermark boundary: " + w("Image Boundary"));
+      Debug("Watermark position: " + w("Image Position"));
+      Debug("Watermark offset (x/y): " + v("Image X Offset") + "/" + v("Image Y Offset"));
+      Debug("Watermark rotation: " + v("Image Rotation"));
+      Debug("Watermark size/mode: " + w("Image Size"));
+      if (!IsRegularNonEmptyFile(settings_.image)) return Fail("Error: Invalid watermark image");
+    }
+    return true;
+  }
+
+  void DebugNaming() {
+    Debug("Filename Mask: " + settings_.filenameMask);
+    Debug("File Timestamp: " + view_.Word("Advanced", "File Timestamp"));
+    if (settings_.fileTimestamp == 2) {
+      Debug("Custom Timestamp: " + view_.Value("Advanced", "Custom Timestamp"));
+    }
+    Debug("Keep Subfolders: " + view_.Value("Advanced", "Keep Subfolders"));
+  }
+
+  int ImportAndConvert() {
+    Status(Text("General", "Importing"));
+    const InputContext context{inputs_, state_, settings_, nullptr};
+    ProgressShare progress;
+    const std::string extension = ToLowerAscii(PathExtension(inputFile_));
+    int added = 0;
+    if (!inputFolder_.empty()) {
+      state_.importBaseFolder = inputFolder_;
+      added = RunImport(progress, [&] { FolderImportWorker(context, progress); });
+    } else if (extension == "txt" || extension == "lst") {
+      state_.inputPath = inputFile_;
+      added = RunImport(progress, [&] { ListImportWorker(context, progress); });
+    } else {
+      added = AddInputFile(context, inputFile_) ? 1 : 0;
+    }
+
+    Status(FormatText(Text("Msg", "Import complete"), std::to_string(added)));
+    if (added == 0) {
+      Print(Text("Msg", "Conversion is not complete"));
+      Print(Text("Msg", "Empty input files"));
+      return kExitInvalid;
+    }
+
+    Status(Text("General", "Converting"));
+    progress.PrepareConversion();
+    const int converted = RunConversion(progress);
+    if (converted > 0) {
+      Status(Text("Msg", "Conversion complete"));
+      Status(FormatText(Text("Msg", "Files converted"), std::to_string(converted),
+                        std::to_string(added)));
+    } else {
+      Print(Text("Msg", "Conversion is not complete"));
+    }
+    return converted == added ? kExitSuccess : kExitSomeFailed;
+  }
+
+  // The workers run on a thread of their own, as in the window; the console simply waits.
+  int RunImport(ProgressShare& progress, const std::function<void()>& worker) {
+    progress.PrepareImport();
+    progress.ResetTotal();
+    std::thread thread(worker);
+    thread.join();
+    std::lock_guard guard(progress.lock);
+    return progress.convertedTotal;
+  }
+
+  int RunConversion(ProgressShare& progress) {
+    const ConversionContext context;
+    const ConversionJob job{settings_,
+                            state_,
+                            inputs_,
+                            progress,
+                            [&](RunState& state) { return ConvertFile(settings_, state, context); },
+                            [&](std::string_view line) { Print(line); },
+                            {}};
+    std::thread thread([&] { ConversionWorker(job); });
+    thread.join();
+    std::lock_guard guard(progress.lock);
+    return progress.convertedTotal;
+  }
+
+  const CommandLineOptions& options_;
+  Settings& settings_;
+  RunState& state_;
+  Console& console_;
+  const std::string currentFolder_;
+  SettingsView view_;
+  LanguageTable language_;
+  const bool debug_;
+  const bool quiet_;
+  std::string inputFile_;
+  std::string inputFolder_;
+  std::string stopLine_;
+  InputSet inputs_;
+};
+
+}  // namespace
+
+bool IsOfferedOutput(const std::string& extension) { return IsOfferedOutputFormat(extension); }
+
+bool CheckDepth(const std::string& extension, int depth) {
+  if (depth == 0) return true;
+  const OutputFormatEntry* entry = FindOutputFormat(extension);
+  if (entry == nullptr) return false;
+  for (int d : ParseDepthList(entry->depths)) {
+    if (d == depth) return true;
+  }
+  return false;
+}
+
+int FontStyleFlags(int fontStyle) {
+  switch (fontStyle) {
+    case 1:
+      return 256;
+    case 2:
+      return 512;
+    case 3:
+      return 768;
+    default:
+      return 0;
+  }
+}
+
+int FontEffectFlags(int fontEffect) {
+  switch (fontEffect) {
+    case 1:
+      return 4;
+    case 2:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+int ConsoleRun(const CommandLineOptions& options, Settings& settings, RunState& state,
+               Console& console, const std::string& currentFolder) {
+  Run run(options, settings, state, console, currentFolder);
+  return run.Execute();
+}
+
+}  // namespace pictorix

@@ -1,0 +1,221 @@
+#include "cli/options.h"
+
+#include "settings/ini_file.h"
+#include "settings/keyword_tables.h"
+#include "settings/settings_table.h"
+#include "settings/text_case.h"
+
+namespace pictorix {
+namespace {
+
+constexpr std::string_view kIncorrectParameters = "Incorrect number of parameters";
+constexpr std::string_view kInvalidProfile = "Invalid profile file";
+
+std::string_view Trim(std::string_view s, std::string_view blanks) {
+  const size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view TrimSpaces(std::string_view s) { return Trim(s, " "); }
+
+std::string StripQuotes(std::string_view s) { return std::string(Trim(s, "\"")); }
+
+// Stores a value into the setting of `def` by the option's value kind, then applies the side
+// effect. Texts arrive already unquoted (or not) as the caller decides.
+void ApplyValue(const SettingDef& def, std::string_view value, Settings& settings) {
+  switch (def.optionKind) {
+    case OptionValueKind::Integer:
+      SetSettingFromText(settings, def, std::to_string(ParseOptionInteger(value)));
+      break;
+    case OptionValueKind::Decimal:
+      SetSettingFromText(settings, def, FormatIniFloat(ParseOptionDecimal(value)));
+      break;
+    case OptionValueKind::Keyword:
+      SetSettingFromText(settings, def,
+                         std::to_string(KeywordToValue(def.keywordTable, TrimSpaces(value))));
+      break;
+    case OptionValueKind::Text:
+      SetSettingFromText(settings, def, value);
+      break;
+    case OptionValueKind::Switch:
+      SetSettingFromText(settings, def, std::to_string(def.switchValue));
+      break;
+    case OptionValueKind::None:
+      return;
+  }
+  if (!def.enablesKey.empty()) {
+    SetSettingFromText(settings, *FindSetting(def.enablesGroup, def.enablesKey),
+                       std::to_string(def.enablesValue));
+  }
+}
+
+enum class MainOption { None, Input, Output, Conversion, Profile, Quiet, Debug, Pause };
+
+MainOption FindMainOption(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    MainOption option;
+  };
+  static constexpr Entry kMain[] = {
+      {"-I", MainOption::Input},          {"--INPUT", MainOption::Input},
+      {"-O", MainOption::Output},         {"--OUTPUT", MainOption::Output},
+      {"-C", MainOption::Conversion},     {"--CONVERSION", MainOption::Conversion},
+      {"--PROFILE", MainOption::Profile}, {"-Q", MainOption::Quiet},
+      {"--QUIET", MainOption::Quiet},     {"-D", MainOption::Debug},
+      {"--DEBUG", MainOption::Debug},     {"-P", MainOption::Pause},
+      {"--PAUSE", MainOption::Pause},
+  };
+  for (const Entry& e : kMain) {
+    if (e.name == name) return e.option;
+  }
+  return MainOption::None;
+}
+
+}  // namespace
+
+std::string OptionName(std::string_view parameter) {
+  const std::string_view p = TrimSpaces(parameter);
+  if (!p.starts_with('-')) return {};
+  std::string_view name = p;
+  if (p.starts_with("--")) name = p.substr(0, p.find('='));
+  return ToUpperAscii(name);
+}
+
+std::string OptionValue(std::string_view parameter) {
+  const std::string_view p = TrimSpaces(parameter);
+  if (p.starts_with("--")) {
+    const size_t eq = p.find('=', 2);
+    if (eq != std::string_view::npos) return std::string(p.substr(eq + 1));
+  }
+  return std::string(p);
+}
+
+int32_t ParseOptionInteger(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  uint32_t base = 10;
+  if (pos < text.size() && text[pos] == '$') {
+    base = 16;
+    ++pos;
+  } else if (pos < text.size() && text[pos] == '%') {
+    base = 2;
+    ++pos;
+  }
+  // Wraps like the 32-bit field it fills rather than failing on long digit runs.
+  uint32_t value = 0;
+  for (; pos < text.size(); ++pos) {
+    const char c = AsciiUpper(text[pos]);
+    uint32_t digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    else
+      break;
+    if (digit >= base) break;
+    value = value * base + digit;
+  }
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+float ParseOptionDecimal(std::string_view text) { return ParseIniFloat(Trim(text, " \t")); }
+
+const SettingDef* FindOption(std::string_view upperName) {
+  for (const SettingDef& def : SettingsTable()) {
+    if (!def.optionName.empty() && def.optionName == upperName) return &def;
+  }
+  return nullptr;
+}
+
+const SettingDef* FindProfileKey(std::string_view upperName) {
+  for (const SettingDef& def : SettingsTable()) {
+    if (!def.optionName.empty() && def.ProfileKey() == upperName) return &def;
+  }
+  return nullptr;
+}
+
+bool LoadCliProfile(const std::string& path, Settings& settings) {
+  if (path.empty()) return false;
+  const std::optional<IniDocument> file = IniDocument::Load(path);
+  if (!file) return false;
+  for (const auto& [key, rawValue] : file->Entries("CLI")) {
+    const SettingDef* def = FindProfileKey(ToUpperAscii(key));
+    if (def == nullptr) continue;
+    std::string_view value = Trim(rawValue, " \t");
+    // Profile texts keep their quotes; only the mask loses them, as it may hold spaces.
+    const std::string text =
+        def->optionName == "--FILENAME-MASK" ? StripQuotes(value) : std::string(value);
+    ApplyValue(*def, text, settings);
+  }
+  return true;
+}
+
+void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
+                 CommandLineOptions& options) {
+  for (size_t pos = 0; pos < parameters.size(); ++pos) {
+    const std::string name = OptionName(parameters[pos]);
+    if (name.empty()) continue;
+    const MainOption main = FindMainOption(name);
+    switch (main) {
+      case MainOption::Input:
+      case MainOption::Output:
+      case MainOption::Conversion: {
+        if (main == MainOption::Input) options.consoleMode = true;
+        std::string value;
+        if (!name.starts_with("--")) {
+          ++pos;  // the short form takes the next parameter as its value
+          if (pos < parameters.size()) value = OptionValue(parameters[pos]);
+        } else {
+          value = OptionValue(parameters[pos]);  // without "=" this is the option itself
+        }
+        if (value.empty() || value.front() == '-') {
+          options.error = kIncorrectParameters;
+          return;
+        }
+        value = StripQuotes(value);
+        (main == MainOption::Input    ? options.input
+         : main == MainOption::Output ? options.outputFolder
+                                      : options.outputExtension) = value;
+        continue;
+      }
+      case MainOption::Quiet:
+        options.quiet = true;
+        continue;
+      case MainOption::Debug:
+        options.debug = true;
+        continue;
+      case MainOption::Pause:
+        options.pause = true;
+        continue;
+      case MainOption::Profile:
+      case MainOption::None:
+        break;
+    }
+
+    const SettingDef* def = main == MainOption::Profile ? nullptr : FindOption(name);
+    if (main == MainOption::None && def == nullptr) continue;  // unknown: skipped silently
+    if (def != nullptr && def->optionKind == OptionValueKind::Switch) {
+      ApplyValue(*def, {}, settings);
+      continue;
+    }
+    const std::string value = OptionValue(parameters[pos]);
+    if (value.empty() || value.starts_with("--")) {
+      options.error = kIncorrectParameters;
+      return;
+    }
+    if (main == MainOption::Profile) {
+      if (!LoadCliProfile(StripQuotes(value), settings)) {
+        options.error = kInvalidProfile;
+        return;
+      }
+      continue;
+    }
+    ApplyValue(*def, def->optionKind == OptionValueKind::Text ? StripQuotes(value) : value,
+               settings);
+  }
+}
+
+}  // namespace pictorix

@@ -1,0 +1,51 @@
+// Reading the program parameters: option names and values, every setting option, profiles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace pictorix {
+
+struct SettingDef;
+
+// What the options say beyond the settings record.
+struct CommandLineOptions {
+  std::string input;            // raw "-i" value: a file, a folder or a list file
+  std::string outputFolder;     // raw "-o" value
+  std::string outputExtension;  // raw "-c" value
+  bool consoleMode = false;     // an input option was named
+  bool quiet = false;
+  bool pause = false;
+  bool debug = false;
+  std::string error;  // "Incorrect number of parameters" or "Invalid profile file"
+};
+
+// The upper-cased option name of a parameter: the whole trimmed parameter for "-x" forms, the
+// part before "=" for "--name=value" forms, empty when it does not begin with "-".
+std::string OptionName(std::string_view parameter);
+// The value part: the text after the first "=" of a "--name=value" parameter, else the whole
+// trimmed parameter.
+std::string OptionValue(std::string_view parameter);
+
+// Integer values: optional blanks and sign, then decimal digits, "$" hexadecimal or "%"
+// binary digits; stops at the first character that does not belong; no digits give 0.
+int32_t ParseOptionInteger(std::string_view text);
+// Decimal values with "." whatever the locale; "+Infinity", "-Infinity", "NaN" in any case.
+float ParseOptionDecimal(std::string_view text);
+
+// Reads every parameter in order, applying settings as it goes; stops at the first error.
+void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
+                 CommandLineOptions& options);
+
+// Applies the [CLI] group of a profile file; false when the path is empty or unreadable.
+bool LoadCliProfile(const std::string& path, Settings& settings);
+
+// The setting row of a long option name ("--JPG-QUALITY"), or of a profile key.
+const SettingDef* FindOption(std::string_view upperName);
+const SettingDef* FindProfileKey(std::string_view upperName);
+
+}  // namespace pictorix

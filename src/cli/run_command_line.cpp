@@ -1,0 +1,54 @@
+#include "cli/run_command_line.h"
+
+#include "cli/console_run.h"
+#include "cli/help_text.h"
+#include "cli/options.h"
+#include "i18n/text_format.h"
+
+namespace pictorix {
+
+CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
+                                  const std::string& programName, const std::string& currentFolder,
+                                  Settings& settings, RunState& state, Console& console) {
+  if (parameters.empty()) return {true, kExitSuccess};
+
+  SetDefaults(settings, /*forCommandLine=*/true);
+  const std::string title = TitleWithVersion(ProductTitle, ProgramVersion);
+
+  // One-shot commands count only in the first position.
+  const std::string first = OptionName(parameters.front());
+  if (first == "-U" || first == "-T") return {false, kExitSuccess};
+  if (first == "-V" || first == "--VERSION") {
+    console.SetTitle(title);
+    console.PrintLine(VersionText(ProgramVersion));
+    return {false, kExitSuccess};
+  }
+  if (first == "-H" || first == "-?" || first == "--HELP") {
+    console.SetTitle(title);
+    for (const std::string& line : HelpLines(programName)) console.PrintLine(line);
+    return {false, kExitSuccess};
+  }
+
+  CommandLineOptions options;
+  ReadOptions(parameters, settings, options);
+  if (!options.error.empty()) {
+    console.SetTitle(title);
+    console.PrintLine("Error: " + options.error);
+    if (options.pause) console.WaitForKey();
+    return {false, kExitInvalid};
+  }
+  if (!options.consoleMode) return {true, kExitSuccess};
+
+  console.SetTitle(title);
+  if (!options.quiet) {
+    for (const std::string& line : BannerLines()) console.PrintLine(line);
+  }
+  const int exitCode = ConsoleRun(options, settings, state, console, currentFolder);
+  if (options.pause) {
+    console.PrintLine("Press any key to exit.");
+    console.WaitForKey();
+  }
+  return {false, exitCode};
+}
+
+}  // namespace pictorix

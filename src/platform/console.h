@@ -1,0 +1,29 @@
+// The console as the command-line front end sees it: lines on standard output, a title when
+// standard output is a terminal, and a key press that is only waited for on a terminal.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pictorix {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void PrintLine(std::string_view line) = 0;
+  virtual void SetTitle(std::string_view title) = 0;
+  // Waits for one key that produces a character; returns at once when there is no terminal,
+  // so scripts never hang.
+  virtual void WaitForKey() = 0;
+};
+
+// The process's real console (stdout, stdin).
+class StdConsole : public Console {
+ public:
+  void PrintLine(std::string_view line) override;
+  void SetTitle(std::string_view title) override;
+  void WaitForKey() override;
+};
+
+}  // namespace pictorix

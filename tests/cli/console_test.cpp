@@ -1,0 +1,209 @@
+// The console as a user meets it: the built program run in a scratch folder.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/help_text.h"
+#include "engine/image_library.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteTiff(const std::string& path, int pages, int width = 40, int height = 30) {
+  FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE);
+  for (int page = 0; page < pages; ++page) {
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    RGBQUAD colour{static_cast<BYTE>(60 * page), 120, 200, 0};
+    FreeImage_FillBackground(bitmap, &colour);
+    FreeImage_AppendPage(multi, bitmap);
+    FreeImage_Unload(bitmap);
+  }
+  FreeImage_CloseMultiBitmap(multi);
+}
+
+struct Case {
+  std::vector<std::string> arguments;
+  std::vector<std::string> lines;  // printed after the banner, in this order
+  bool exact;                      // those are all the lines
+  int exitCode;
+  std::vector<std::string> present = {};  // files the run must leave
+  std::vector<std::string> absent = {};
+};
+
+const std::vector<std::string> kConverted1 = {
+    "Preparing...",  "Importing...",        "Import complete, new files added: 1",
+    "Converting...", "Conversion complete", "Files converted: 1 of 1"};
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitialiseImageLibraries();
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    fs::create_directories(dir.File("in/sub"));
+    fs::create_directories(dir.File("out"));
+    WriteTiff(dir.File("in/a.tif"), 1);
+    WriteTiff(dir.File("in/b.tiff"), 3);
+    WriteTiff(dir.File("in/sub/c.tif"), 1);
+    testing::WriteBytes(dir.File("in/notes.txt"), "not an image");
+    for (const char* list : {"files.lst", "files.TXT", "files.csv"}) {
+      testing::WriteBytes(dir.File(list), dir.File("in/a.tif") + "\n");
+    }
+    testing::WriteBytes(dir.File("p.ini"), "[CLI]\n--jpg-quality = 80\n");
+    testing::WriteBytes(dir.File("nocli.ini"), "[Other]\n--jpg-quality = 80\n");
+  }
+
+  void Check(const Case& c) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.Path());
+    std::vector<std::string> lines = result.lines;
+    const std::vector<std::string> banner = BannerLines();
+    if (lines.size() >= banner.size() && std::equal(banner.begin(), banner.end(), lines.begin())) {
+      lines.erase(lines.begin(), lines.begin() + static_cast<long>(banner.size()));
+    }
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    if (c.exact) {
+      EXPECT_EQ(lines, c.lines);
+    } else {
+      auto at = lines.begin();
+      for (const std::string& want : c.lines) {
+        at = std::find(at, lines.end(), want);
+        EXPECT_NE(at, lines.end()) << "missing or out of order: " << want << "\n" << result.out;
+      }
+    }
+    for (const std::string& file : c.present) EXPECT_TRUE(fs::exists(dir.File(file))) << file;
+    for (const std::string& file : c.absent) EXPECT_FALSE(fs::exists(dir.File(file))) << file;
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(ConsoleTest, CommandsAndOptionErrors) {
+  const std::string incorrect = "Error: Incorrect number of parameters";
+  const Case cases[] = {
+      {{"-h"}, HelpLines("pictorix"), true, 0},
+      {{"-v"}, {"3.1"}, true, 0},
+      {{"--version=abc"}, {"3.1"}, true, 0},
+      {{"-i", "in/a.tif", "-h"}, kConverted1, true, 0, {"in/a.jpg"}},
+      {{"-i"}, {incorrect}, true, 1},
+      {{"-i", "-o", "out"}, {incorrect}, true, 1},
+      {{"-i", "in/a.tif", "--jpg-quality", "95"}, {incorrect}, true, 1},
+      {{"--profile=missing.ini", "-i", "in/a.tif"}, {"Error: Invalid profile file"}, true, 1},
+  };
+  for (const Case& c : cases) Check(c);
+  const testing::ProgramResult help = testing::RunProgram(PICTORIX_BINARY, {"-?"}, dir.Path());
+  ASSERT_GE(help.lines.size(), 2u);
+  EXPECT_EQ(help.lines[1], "Usage: pictorix -i <filename> [options]");
+}
+
+TEST_F(ConsoleTest, ValidationsStopBeforeAnythingIsConverted) {
+  const auto stop = [](const char* line) { return std::vector<std::string>{"Preparing...", line}; };
+  const Case cases[] = {
+      {{"-i", "missing.tif"}, stop("Error: Invalid input file"), true, 1},
+      {{"-i", "../in"}, stop("Error: Incorrect input folder"), true, 1},
+      {{"-i", "nowhere"}, stop("Error: Invalid input folder"), true, 1},
+      {{"-i", "in", "-o", "none"}, stop("Error: Invalid output folder"), true, 1},
+      {{"-i", "in/a.tif", "-o", "out", "-c", "JPG"},
+       stop("Error: Invalid conversion type"),
+       true,
+       1,
+       {},
+       {"out/a.jpg"}},
+      {{"-i", "in/a.tif", "-c", "png"}, stop("Error: Invalid conversion type"), true, 1},
+      {{"-i", "in/a.tif", "--width=800"}, stop("Error: Invalid height value"), true, 1},
+      {{"-i", "in/a.tif", "--gamma=10"}, stop("Error: Invalid gamma value"), true, 1},
+      {{"-i", "in/a.tif", "--jpg-quality=101"}, stop("Error: Invalid jpg-quality value"), true, 1},
+      {{"-i", "in/a.tif", "--jpg-bpp=16"}, stop("Error: Invalid jpg-bpp value"), true, 1},
+      {{"-i", "in/a.tif", "--brightness=101"}, stop("Error: Invalid brightness value"), true, 1},
+      {{"-i", "in/a.tif", "--wm-image=none.png"}, stop("Error: Invalid watermark image"), true, 1},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
+  const Case cases[] = {
+      {{"-i", "in/a.tif", "-o", "out", "--gamma=0.01"}, kConverted1, true, 0, {"out/a.jpg"}},
+      {{"-i", "in/a.tif", "-o", "out", "--gamma=9.99", "--jpg-bpp=8"},
+       kConverted1,
+       true,
+       0,
+       {"out/a.jpg"}},
+      {{"-i", "files.lst", "-o", "out"}, kConverted1, true, 0, {"out/a.jpg"}},
+      {{"-i", "files.TXT", "-o", "out"}, kConverted1, true, 0, {"out/a.jpg"}},
+      {{"-i", "files.csv", "-o", "out"},
+       {"Preparing...", "Importing...", "Import complete, new files added: 0", "Conversion stopped",
+        "No input file(s) found. Please, add valid file(s) and try again!"},
+       true,
+       1},
+      {{"-q", "-i", "in/a.tif", "-o", "out"}, {}, true, 0, {"out/a.jpg"}},
+      {{"-q", "-i", "files.csv"},
+       {"Conversion stopped", "No input file(s) found. Please, add valid file(s) and try again!"},
+       true,
+       1},
+      {{"-i", "in", "-o", "out"},
+       {"Import complete, new files added: 3", "Conversion complete", "Files converted: 3 of 3"},
+       false,
+       0,
+       {"out/a.jpg", "out/b[1].jpg", "out/b[3].jpg", "out/sub/c.jpg"},
+       {"out/c.jpg"}},
+      {{"-i", "in/", "-o", "out", "--no-subfolders"},
+       {"Files converted: 3 of 3"},
+       false,
+       0,
+       {"out/c.jpg"},
+       {"out/sub"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ConsoleTest, DebugLinesFollowTheOptionsInOrder) {
+  const Case cases[] = {
+      {{"-q", "-d", "-i", "in/a.tif", "-o", "out", "--rotation=$5A"},
+       {"Input: in/a.tif", "Output: out", "Conversion: jpg", "TIFF Frame Loading: all",
+        "JPG BPP: 0", "JPG Quality: 95", "JPG Chroma Subsampling: none", "JPG Save As: standard",
+        "Image Rotation Type: simple", "Image Rotation: 90", "Image Rotation Back Color: 000000",
+        "Flip Horizontal: 0", "Flip Vertical: 0", "Greyscale: 0", "Frame: none", "Watermark: none",
+        "Filename Mask: %filename%.%ext%", "File Timestamp: current", "Keep Subfolders: 1"},
+       false,
+       0},
+      {{"-d", "-i", "in/a.tif", "--profile=p.ini", "--jpg-quality=50"},
+       {"JPG Quality: 50"},
+       false,
+       0},
+      {{"-d", "-i", "in/a.tif", "--jpg-quality=50", "--profile=p.ini"},
+       {"JPG Quality: 80"},
+       false,
+       0},
+      {{"-d", "-i", "in/a.tif", "--profile=nocli.ini"}, {"JPG Quality: 95"}, false, 0},
+  };
+  for (const Case& c : cases) Check(c);
+  // Quiet keeps the status lines out but not the debug lines.
+  const testing::ProgramResult quiet =
+      testing::RunProgram(PICTORIX_BINARY, {"-q", "-d", "-i", "in/a.tif"}, dir.Path());
+  EXPECT_EQ(quiet.out.find("Preparing..."), std::string::npos);
+  EXPECT_EQ(quiet.out.find("Files converted"), std::string::npos);
+  EXPECT_NE(quiet.out.find("Input: in/a.tif"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, WithoutAnInputTheWindowWouldStart) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"photo.tif"}, {"--jpg-quality=50"}}) {
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.lines.size(), 1u);
+    EXPECT_NE(result.lines[0].find("window front end is not available"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace pictorix

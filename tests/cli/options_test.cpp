@@ -1,0 +1,172 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "settings/settings_table.h"
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+TEST(OptionNameAndValue, SplitParameters) {
+  struct Case {
+    const char* parameter;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"-i", "-I", "-i"},
+      {"--jpg-quality=95", "--JPG-QUALITY", "95"},
+      {"-i=a.tif", "-I=A.TIF", "-i=a.tif"},
+      {"photo.tif", "", "photo.tif"},
+      {"  --Output=/Out  ", "--OUTPUT", "/Out"},
+      {"--wm-text=a=b", "--WM-TEXT", "a=b"},
+      {"--quiet", "--QUIET", "--quiet"},
+      {"--input=", "--INPUT", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OptionName(c.parameter), c.name) << c.parameter;
+    EXPECT_EQ(OptionValue(c.parameter), c.value) << c.parameter;
+  }
+}
+
+TEST(OptionReaders, IntegerAndDecimal) {
+  struct IntCase {
+    const char* text;
+    int32_t value;
+  } ints[] = {{"95", 95},  {"  -50", -50}, {"+7x", 7}, {"$5A", 90}, {"$ff", 255},     {"%101", 5},
+              {"%102", 2}, {"-$10", -16},  {"abc", 0}, {"", 0},     {"4294967296", 0}};
+  for (const IntCase& c : ints) EXPECT_EQ(ParseOptionInteger(c.text), c.value) << c.text;
+  EXPECT_FLOAT_EQ(ParseOptionDecimal("1.8"), 1.8f);
+  EXPECT_FLOAT_EQ(ParseOptionDecimal(" 0.01"), 0.01f);
+  EXPECT_FLOAT_EQ(ParseOptionDecimal("-2.5"), -2.5f);
+  EXPECT_EQ(ParseOptionDecimal("abc"), 0.0f);
+  EXPECT_TRUE(std::isinf(ParseOptionDecimal("+INFINITY")));
+  EXPECT_TRUE(std::isnan(ParseOptionDecimal("nan")));
+}
+
+class ReadOptionsTest : public ::testing::Test {
+ protected:
+  ReadOptionsTest() { SetDefaults(settings, true); }
+  std::string Read(std::vector<std::string> parameters) {
+    options = {};
+    ReadOptions(parameters, settings, options);
+    return options.error;
+  }
+  std::string Profile(std::string_view text) {
+    const std::string path = dir.File("p.ini");
+    testing::WriteBytes(path, text);
+    return path;
+  }
+  Settings settings;
+  CommandLineOptions options;
+  testing::TempDir dir;
+};
+
+TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
+  EXPECT_EQ(Read({"-i", "a.tif", "--jpg-quality=50", "--rotation=$5A", "--brightness=-50",
+                  "--jpg-chroma= medium ", "--flip-horizontal=no", "--wm-image=\"logo.png\"",
+                  "--wm-text=Sample", "--width=800", "--width=1024", "--no-subfolders",
+                  "--gamma=1.8", "-Q", "--Debug", "-x", "stray", "-h"}),
+            "");
+  EXPECT_TRUE(options.consoleMode);
+  EXPECT_EQ(options.input, "a.tif");
+  EXPECT_TRUE(options.quiet);
+  EXPECT_TRUE(options.debug);
+  EXPECT_EQ(settings.jpgQuality, 50);
+  EXPECT_EQ(settings.imageRotation, 90);
+  EXPECT_EQ(settings.doImageRotation, 1);
+  EXPECT_EQ(settings.imageBrightness, -50);
+  EXPECT_EQ(settings.doImageColorCorrection, 1);
+  EXPECT_EQ(settings.jpgChroma, 2);
+  EXPECT_EQ(settings.doImageFlipHorizontal, 1);
+  EXPECT_EQ(settings.image, "logo.png");
+  EXPECT_EQ(settings.doWatermark, 1);  // the later text watermark wins
+  EXPECT_EQ(settings.imageWidth, 1024);
+  EXPECT_EQ(settings.doImageResize, 1);
+  EXPECT_EQ(settings.keepSubfolders, 0);
+  EXPECT_FLOAT_EQ(settings.imageGamma, 1.8f);
+
+  struct ErrorCase {
+    std::vector<std::string> parameters;
+    const char* error;
+  } errors[] = {
+      {{"-i"}, "Incorrect number of parameters"},
+      {{"-i", "-o", "out"}, "Incorrect number of parameters"},
+      {{"--input="}, "Incorrect number of parameters"},
+      {{"--input"}, "Incorrect number of parameters"},
+      {{"-i", "a.tif", "--jpg-quality", "95"}, "Incorrect number of parameters"},
+      {{"--width="}, "Incorrect number of parameters"},
+      {{"--profile=" + dir.File("none.ini")}, "Invalid profile file"},
+  };
+  for (const ErrorCase& c : errors) EXPECT_EQ(Read(c.parameters), c.error) << c.parameters[0];
+
+  // "-i" takes the next parameter whole, or its text after "=".
+  EXPECT_EQ(Read({"-i", "--jpg-quality=95"}), "");
+  EXPECT_EQ(options.input, "95");
+  // A value glued to a short option names no option at all.
+  EXPECT_EQ(Read({"-iC:/a.tif"}), "");
+  EXPECT_FALSE(options.consoleMode);
+  EXPECT_EQ(Read({"-c", "JPG", "--jpg-quality=abc"}), "");
+  EXPECT_EQ(options.outputExtension, "JPG");
+  EXPECT_EQ(settings.jpgQuality, 0);
+}
+
+TEST_F(ReadOptionsTest, ProfilesApplyWhereTheyStand) {
+  const std::string path = Profile(
+      "\xEF\xBB\xBF[Other]\n--jpg-quality = 10\n"
+      "[cli]\n"
+      "--JPG-QUALITY = 80\n"
+      "--png-interlaced = 0\n"
+      "--no-subfolders = whatever\n"
+      "--wm-font = \"Quoted Face\"\n"
+      "--filename-mask = \"%filename% x.%ext%\"\n"
+      "--fr-solid-opacity = 128\n"
+      "--wm-solid-opacity = 64\n"
+      "--input = /etc/\n"
+      "-q = 1\n"
+      "--dither = bayer8\n");
+  EXPECT_EQ(Read({"--profile=" + path, "--jpg-quality=50"}), "");
+  EXPECT_EQ(settings.jpgQuality, 50);
+  EXPECT_EQ(Read({"--jpg-quality=50", "--profile=" + path}), "");
+  EXPECT_EQ(settings.jpgQuality, 80);
+  EXPECT_EQ(settings.pngInterlaced, 1);
+  EXPECT_EQ(settings.keepSubfolders, 0);
+  EXPECT_EQ(settings.font, "\"Quoted Face\"");
+  EXPECT_EQ(settings.filenameMask, "%filename% x.%ext%");
+  EXPECT_EQ(settings.solidOpacity, 64);
+  EXPECT_EQ(settings.doFrame, 0);
+  EXPECT_EQ(settings.imageDitherAlgorithm, 2);
+  EXPECT_EQ(settings.doImageDither, 1);
+  EXPECT_FALSE(options.consoleMode);  // a profile cannot name the input
+  EXPECT_FALSE(options.quiet);
+
+  const std::string noCli = Profile("[General]\nCFG = 19\n");
+  Settings before = settings;
+  EXPECT_TRUE(LoadCliProfile(noCli, settings));
+  EXPECT_EQ(settings.jpgQuality, before.jpgQuality);
+  EXPECT_FALSE(LoadCliProfile("", settings));
+}
+
+TEST(SettingsTableOptions, NamesAreUniqueAndWellFormed) {
+  std::set<std::string_view> names;
+  for (const SettingDef& def : SettingsTable()) {
+    if (def.optionName.empty()) continue;
+    EXPECT_TRUE(def.optionName.starts_with("--")) << def.optionName;
+    EXPECT_TRUE(names.insert(def.optionName).second) << def.optionName;
+    EXPECT_EQ(FindOption(def.optionName), &def);
+    EXPECT_EQ(FindProfileKey(def.ProfileKey()), &def);
+    if (def.optionKind == OptionValueKind::Keyword) {
+      EXPECT_GE(def.keywordTable, 0) << def.key;
+    }
+    if (!def.enablesKey.empty()) {
+      EXPECT_NE(FindSetting(def.enablesGroup, def.enablesKey), nullptr) << def.key;
+    }
+  }
+  EXPECT_EQ(FindProfileKey("--FR-SOLID-OPACITY"), nullptr);
+}
+
+}  // namespace
+}  // namespace pictorix
