@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/signature.h"
+#include "engine/convert_file.h"
 
 namespace pictorix {
 
@@ -28,13 +29,9 @@ bool SetModificationTime(const std::string& path, const timespec& when) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-// The page files of a multi-page input carry "[page]" just before the extension's last
-// characters (the engine's naming rule); they are numbered from 1 without gaps.
+// The page files of a multi-page input, numbered from 1 without gaps.
 std::string PageFilePath(const RunState& state, int page) {
-  const std::string& path = state.outputPath;
-  const size_t extension = state.outputExtension.size();
-  const size_t at = path.size() > extension ? path.size() - extension - 1 : 0;
-  return path.substr(0, at) + "[" + std::to_string(page) + "]" + path.substr(at);
+  return InsertPageSuffix(state.outputPath, state.outputExtension.size(), page);
 }
 
 }  // namespace

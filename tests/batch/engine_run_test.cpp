@@ -1,0 +1,85 @@
+// The worker driving the real engine: numbering, failures, subfolders and timestamps on the
+// files ConvertFile actually writes.
+#include <FreeImage.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "batch/conversion_worker.h"
+#include "batch/engine_converter.h"
+#include "engine/output_format.h"
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+void WriteTiff(const std::string& path, int pages) {
+  FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE, TRUE, 0);
+  ASSERT_NE(file, nullptr);
+  for (int page = 0; page < pages; ++page) {
+    RGBQUAD colour{0, 0, static_cast<BYTE>(100 * page), 0};
+    FIBITMAP* image = FreeImage_AllocateEx(8 + page, 8, 24, &colour);
+    FreeImage_AppendPage(file, image);
+    FreeImage_Unload(image);
+  }
+  FreeImage_CloseMultiBitmap(file, 0);
+}
+
+TEST(EngineRunTest, NumbersSavedFilesInWalkingOrderAndStampsEveryPage) {
+  testing::TempDir dir;
+  Settings settings;
+  SetDefaults(settings, true);
+  settings.filenameMask = "%n%_%filename%.%ext%";
+  settings.fileTimestamp = 1;
+  settings.keepSubfolders = 1;
+  RunState state;
+  PrepareOutputFormat(settings, state, "jpg");
+  state.outputFolder = dir.File("out/");
+  std::filesystem::create_directory(state.outputFolder);
+
+  std::filesystem::create_directory(dir.File("in"));
+  WriteTiff(dir.File("in/one.tif"), 1);
+  testing::WriteBytes(dir.File("in/broken.tif"), "not a TIFF at all");
+  WriteTiff(dir.File("in/two.tif"), 2);
+  InputSet inputs;
+  for (const char* name : {"one.tif", "broken.tif", "two.tif"}) {
+    const std::string path = dir.File(std::string("in/") + name);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    inputs.Store(path, {true, name[0] == 't' ? "sub/" : ""});
+  }
+
+  // The names the walk must produce: only saved files take a number ("%n%" has five digits).
+  std::vector<std::string> expected;
+  int n = 1;
+  for (const auto& item : inputs.Walk()) {
+    const std::string number = "0000" + std::to_string(n);
+    if (item.path.ends_with("one.tif")) {
+      expected.push_back(number + "_one.jpg");
+      ++n;
+    }
+    if (item.path.ends_with("two.tif")) {
+      expected.push_back("sub/" + number + "_two[1].jpg");
+      expected.push_back("sub/" + number + "_two[2].jpg");
+      ++n;
+    }
+  }
+
+  ProgressShare progress;
+  progress.PrepareConversion();
+  const ConversionContext context;
+  ConversionWorker({settings, state, inputs, progress, EngineConverter(settings, context), {}, {}});
+
+  EXPECT_EQ(progress.ConvertedTotal(), 2);
+  EXPECT_EQ(state.counter, 3);
+  for (const std::string& name : expected) {
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("out/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mtim.tv_sec, 1000000000) << name;
+  }
+}
+
+}  // namespace
+}  // namespace pictorix
