@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "batch/conversion_worker.h"
+#include "batch/engine_converter.h"
 #include "batch/progress_share.h"
-#include "engine/convert_file.h"
 #include "engine/format_catalogue.h"
 #include "engine/output_format.h"
 #include "i18n/language_table.h"
@@ -411,7 +411,7 @@ class Run {
                             state_,
                             inputs_,
                             progress,
-                            [&](RunState& state) { return ConvertFile(settings_, state, context); },
+                            EngineConverter(settings_, context),
                             [&](std::string_view line) { Print(line); },
                             {}};
     std::thread thread([&] { ConversionWorker(job); });
