@@ -115,7 +115,8 @@ std::string InsertPageSuffix(std::string_view path, size_t extensionLength, int 
   return out;
 }
 
-bool ConvertFile(const Settings& settings, RunState& state, const ConversionContext& context) {
+bool ConvertPages(const Settings& settings, RunState& state, const ConversionContext& context,
+                  const PageSaver& save) {
   SourceImage source(state.inputPath);
   const int pageCount = source.PageCount();
   if (pageCount <= 0) return false;
@@ -158,15 +159,31 @@ bool ConvertFile(const Settings& settings, RunState& state, const ConversionCont
     image = WatermarkStage(std::move(image), settings, state, context, width, height);
     image = OutputDepthStage(std::move(image), state);
 
+    // The next page's stages (a watermark naming "%width%") see this page's size.
     state.outputWidth = width;
     state.outputHeight = height;
-    state.outputPath = BuildOutputPath(settings, state);
-    const std::string target =
-        numberPages ? InsertPageSuffix(state.outputPath, state.outputExtension.size(), page + 1)
-                    : state.outputPath;
-    saved = SaveOutputFile(image, state.formatId, state.saveFlags, target);
+    saved = save(image, {page + 1, numberPages, width, height, state.outputDepth}, state);
   }
   return saved;
+}
+
+std::string NameOutputPage(const Settings& settings, RunState& state, const PageFacts& page) {
+  state.outputWidth = page.width;
+  state.outputHeight = page.height;
+  state.outputDepth = page.outputDepth;
+  state.outputBpp = page.outputDepth;
+  state.outputPath = BuildOutputPath(settings, state);
+  return page.numbered
+             ? InsertPageSuffix(state.outputPath, state.outputExtension.size(), page.pageNumber)
+             : state.outputPath;
+}
+
+bool ConvertFile(const Settings& settings, RunState& state, const ConversionContext& context) {
+  return ConvertPages(settings, state, context,
+                      [&settings](const Bitmap& image, const PageFacts& page, RunState& state) {
+                        const std::string target = NameOutputPage(settings, state, page);
+                        return SaveOutputFile(image, state.formatId, state.saveFlags, target);
+                      });
 }
 
 }  // namespace pictorix

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/bitmap.h"
 #include "engine/conversion_context.h"
 #include "engine/run_state.h"
 #include "settings/settings.h"
@@ -18,6 +20,31 @@ namespace pictorix {
 // depth, output size and path, and the output depth in automatic mode) and leaves the naming
 // counters alone: advancing them is the caller's business.
 bool ConvertFile(const Settings& settings, RunState& state, const ConversionContext& context);
+
+// What a page's output name depends on that only converting the page tells.
+struct PageFacts {
+  int pageNumber = 1;     // counted from 1
+  bool numbered = false;  // the name carries "[pageNumber]" (all pages of a multi-page file)
+  int32_t width = 0;      // after the resize stage ("%width%", "%height%")
+  int32_t height = 0;
+  int32_t outputDepth = 0;  // after the output-depth stage ("%bpp%")
+};
+
+// Receives each finished page that reached the save step; returns whether it was saved.
+using PageSaver = std::function<bool(const Bitmap& image, const PageFacts& page, RunState& state)>;
+
+// ConvertFile without the naming and saving: every selected page through the stages, each
+// finished page handed to `save`. Returns what the last call of `save` returned; false when no
+// page got that far. This lets a page be written somewhere first and named later, by whoever
+// knows the naming counters at that moment.
+bool ConvertPages(const Settings& settings, RunState& state, const ConversionContext& context,
+                  const PageSaver& save);
+
+// Names a page exactly as ConvertFile does: records its size and depth in `state` (the values
+// the "%width%", "%height%" and "%bpp%" tokens read), sets state.outputPath from the file-name
+// mask and the counters `state` holds now, and returns the path to save the page under, with
+// its page number when it has one.
+std::string NameOutputPage(const Settings& settings, RunState& state, const PageFacts& page);
 
 // The pages "TIFF Frame Loading" selects from `pageCount` pages, first..last counted from 0:
 // 0 all, 1 the first, 2 the middle one (the earlier of two), 3 the last, 4 one drawn from

@@ -73,4 +73,9 @@ bool IsTemporaryOutputName(const std::string& fileName) {
          fileName.starts_with(kTemporaryPrefix) && fileName.ends_with(kTemporarySuffix);
 }
 
+bool IsTemporaryOutputNameOf(const std::string& fileName, long processId) {
+  const std::string owner = std::string(kTemporaryPrefix) + std::to_string(processId) + '-';
+  return IsTemporaryOutputName(fileName) && fileName.starts_with(owner);
+}
+
 }  // namespace pictorix

@@ -30,4 +30,8 @@ bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
 // cleaned after an interrupted run.
 bool IsTemporaryOutputName(const std::string& fileName);
 
+// True for the names of the temporary files that the process `processId` created, so that what
+// a process left behind when it died can be removed without touching anybody else's.
+bool IsTemporaryOutputNameOf(const std::string& fileName, long processId);
+
 }  // namespace pictorix
