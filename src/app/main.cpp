@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/conversion_helper.h"
+#include "batch/memory_tuning.h"
 #include "cli/run_command_line.h"
 #include "engine/image_library.h"
 #include "i18n/text_format.h"
@@ -41,14 +45,37 @@ int StartWindow(pictorix::Console& console) {
   return 0;
 }
 
+// For tests only: PICTORIX_TEST_RANDOM_SEED fixes the run's random source, so that two runs
+// draw the same "%rnd%" numbers and random pages. Unset, the source is seeded unpredictably.
+void SeedForTests(pictorix::RunState& state) {
+  if (const char* seed = std::getenv("PICTORIX_TEST_RANDOM_SEED")) {
+    state.random.seed(static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)));
+  }
+}
+
+// HERE, and only here, a helper process builds what its frame and watermark stages draw with.
+// It must match what the console run builds for converting in its own process, or files
+// converted by helpers would differ from files converted in place. There is no drawing
+// facility yet, so both hand the pages through those stages undrawn.
+std::optional<pictorix::HelperContext> BuildHelperContext(const pictorix::Settings&) {
+  return pictorix::HelperContext{};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  pictorix::KeepBitmapMemoryForReuse();
   pictorix::InitialiseImageLibraries();
+  // A conversion run starts the program again to convert its files; that mode ends here.
+  if (pictorix::IsHelperInvocation(argc, argv)) {
+    return pictorix::RunConversionHelper(argc, argv, BuildHelperContext);
+  }
+
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   pictorix::StdConsole console;
   pictorix::Settings settings;
   pictorix::RunState state;
+  SeedForTests(state);
   const pictorix::CommandLineOutcome outcome = pictorix::RunCommandLine(
       parameters, ProgramName(argv[0]), CurrentFolder(), settings, state, console);
   if (outcome.startWindow) return StartWindow(console);

@@ -103,17 +103,38 @@ int64_t FinishFile(const Settings& settings, RunState& state, bool converted, in
   return elapsedMs < 1000 ? 1000 : elapsedMs;
 }
 
+namespace {
+
+// The plain way: each file converted by a call, when the worker reaches it.
+class ConvertInPlace final : public FileConversions {
+ public:
+  explicit ConvertInPlace(const FileConverter& convert) : convert_(convert) {}
+  void Begin(const std::vector<InputSet::Item>&, const RunState&) override {}
+  bool Convert(size_t, RunState& state) override { return convert_(state); }
+  void End() override {}
+
+ private:
+  const FileConverter& convert_;
+};
+
+}  // namespace
+
 void ConversionWorker(const ConversionJob& job) {
   static const DebugSink kNoDebug;
   const bool debugMode = job.debug && job.state.modeText == "DEBUG";
   const DebugSink& debug = debugMode ? job.debug : kNoDebug;
   const MillisecondClock clock = job.clock ? job.clock : MillisecondClock(SteadyMilliseconds);
   ProgressShare& progress = job.progress;
+  ConvertInPlace inPlace(job.convert);
+  FileConversions& conversions = job.conversions != nullptr ? *job.conversions : inPlace;
 
+  const std::vector<InputSet::Item> walk = job.inputs.Walk();
+  conversions.Begin(walk, job.state);
   int32_t converted = 0;
   int32_t started = 0;
   int64_t duration = 0;
-  for (const InputSet::Item& item : job.inputs.Walk()) {
+  for (size_t index = 0; index < walk.size(); ++index) {
+    const InputSet::Item& item = walk[index];
     progress.pause.WaitWhileHeld();
     if (!progress.running) break;
     ++started;
@@ -125,10 +146,11 @@ void ConversionWorker(const ConversionJob& job) {
     }
     BeginFile(job.settings, job.state, item, debug);
     const int64_t t0 = clock();
-    const bool ok = job.convert(job.state);
+    const bool ok = conversions.Convert(index, job.state);
     duration = FinishFile(job.settings, job.state, ok, clock() - t0, debug);
     if (ok) ++converted;
   }
+  conversions.End();
   std::lock_guard guard(progress.lock);
   progress.convertedTotal = converted;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "batch/progress_share.h"
 #include "engine/run_state.h"
@@ -21,6 +22,22 @@ using DebugSink = std::function<void(std::string_view line)>;
 // A monotonic millisecond tick.
 using MillisecondClock = std::function<int64_t()>;
 
+// Where the files of a run are converted when that is not simply a FileConverter call: possibly
+// elsewhere (helper processes) and ahead of the worker, but always handed back in walking order,
+// so the worker keeps doing everything whose result depends on that order itself.
+class FileConversions {
+ public:
+  virtual ~FileConversions() = default;
+  // Before the first file: the run's files in walking order, and the run's state.
+  virtual void Begin(const std::vector<InputSet::Item>& walk, const RunState& state) = 0;
+  // Converts walk[index] and puts its output files in place under the names `state` gives
+  // them now (the worker has set the file's input fields). True when the file counts as
+  // converted. Called with rising indexes, perhaps leaving some out after a stop.
+  virtual bool Convert(size_t index, RunState& state) = 0;
+  // After the last file, or when the run stopped early: nothing started ahead may be left.
+  virtual void End() = 0;
+};
+
 struct ConversionJob {
   const Settings& settings;
   RunState& state;
@@ -32,6 +49,8 @@ struct ConversionJob {
   DebugSink debug;
   // Empty: the steady clock.
   MillisecondClock clock;
+  // When set, files are converted through it and `convert` is not called by the worker.
+  FileConversions* conversions = nullptr;
 };
 
 // The thread procedure. The caller prepares `progress` (PrepareConversion) before starting it

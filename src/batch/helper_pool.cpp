@@ -1,0 +1,302 @@
+#include "batch/helper_pool.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "engine/output_file.h"
+#include "settings/text_case.h"
+
+namespace pictorix {
+namespace {
+
+// A helper loads the program's libraries before it answers; sanitizer builds take their time.
+constexpr std::chrono::seconds kStartTimeout{30};
+// How long an idle helper may take to leave once its socket is closed.
+constexpr std::chrono::milliseconds kLeaveGrace{2000};
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+}
+
+}  // namespace
+
+bool NeedsOneFileAtATime(const Settings& settings) {
+  if (settings.tiffFrameLoading == 4) return true;
+  if (settings.doWatermark != 1) return false;
+  const std::string text = ToLowerAscii(settings.text);
+  constexpr std::array<std::string_view, 5> kCarried = {"%n%", "%rnd%", "%width%", "%height%",
+                                                        "%bpp%"};
+  return std::any_of(kCarried.begin(), kCarried.end(),
+                     [&](std::string_view token) { return text.find(token) != std::string::npos; });
+}
+
+int DefaultHelperCount() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return CPU_COUNT(&cores);
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int64_t DefaultMemoryLimitBytes(int helpers) {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const int64_t machine = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : 0;
+  return std::max(machine / std::max(helpers, 1), 1024 * kMiB);
+}
+
+int64_t DefaultFileTimeoutMs(int64_t fileBytes) {
+  return (300 + 2 * (std::max<int64_t>(fileBytes, 0) / kMiB)) * 1000;
+}
+
+HelperPool::HelperPool(const Settings& settings, const HelperOptions& options,
+                       FileConverter fallback, std::string program)
+    : settings_(settings),
+      options_(options),
+      fallback_(std::move(fallback)),
+      program_(std::move(program)) {}
+
+HelperPool::~HelperPool() { End(); }
+
+size_t HelperPool::RunningHelpers() const {
+  return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(),
+                                           [](const Slot& s) { return s.process != nullptr; }));
+}
+
+bool HelperPool::AnyHelper() const { return RunningHelpers() > 0; }
+
+void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& state) {
+  End();
+  walk_ = walk;
+  run_ = state;
+  oneAtATime_ = NeedsOneFileAtATime(settings_);
+  carryRandom_ = settings_.tiffFrameLoading == 4;
+  size_t helpers = oneAtATime_         ? 1
+                   : options_.jobs > 0 ? static_cast<size_t>(options_.jobs)
+                                       : static_cast<size_t>(DefaultHelperCount());
+  helpers = std::min(helpers, walk_.size());
+  memoryLimitBytes_ = options_.memoryLimitMb > 0
+                          ? options_.memoryLimitMb * kMiB
+                          : DefaultMemoryLimitBytes(static_cast<int>(std::max<size_t>(helpers, 1)));
+  files_.assign(walk_.size(), FileState::Waiting);
+  nextToStart_ = 0;
+  StartHelpers(helpers);
+}
+
+std::unique_ptr<HelperProcess> HelperPool::StartHelper() {
+  std::unique_ptr<HelperProcess> helper = HelperProcess::Start(program_);
+  if (!helper) return nullptr;
+  helperIds_.insert(helper->Id());
+  if (!helper->Send(EncodeRun(settings_, run_, memoryLimitBytes_))) return nullptr;
+  return helper;
+}
+
+void HelperPool::StartHelpers(size_t count) {
+  // Started together, they load the program side by side; then each must say it is ready.
+  std::vector<std::unique_ptr<HelperProcess>> starting;
+  for (size_t i = 0; i < count; ++i) {
+    if (auto helper = StartHelper()) starting.push_back(std::move(helper));
+  }
+  const int64_t deadline = NowMs() + std::chrono::milliseconds(kStartTimeout).count();
+  for (auto& helper : starting) {
+    const auto left = std::chrono::milliseconds(std::max<int64_t>(deadline - NowMs(), 0));
+    const std::optional<std::string> answer = helper->Receive(left);
+    if (answer && *answer == kReadyMessage) slots_.push_back({std::move(helper), {}, 0});
+  }
+}
+
+bool HelperPool::StartFile(Slot& slot, size_t file, const RunState& state) {
+  const InputSet::Item& item = walk_[file];
+  const HelperJob job{static_cast<int64_t>(file), item.path, item.entry.subfolder,
+                      CaptureCarriedState(state, carryRandom_)};
+  const std::string message = EncodeJob(job);
+  // A helper may have died while idle; its replacement gets the file instead.
+  if (!slot.process->Send(message)) {
+    ReplaceHelper(slot);
+    if (!slot.process || !slot.process->Send(message)) return false;
+  }
+  slot.file = file;
+  const int64_t limitMs = options_.fileTimeoutSeconds > 0
+                              ? int64_t{options_.fileTimeoutSeconds} * 1000
+                              : DefaultFileTimeoutMs(FileSize(item.path));
+  slot.deadlineMs = NowMs() + limitMs;
+  files_[file] = FileState::Running;
+  return true;
+}
+
+void HelperPool::StartFilesAhead(size_t index, const RunState& state) {
+  // Files start in walking order. How far ahead of the worker they may run is bounded, so that
+  // one slow file does not let thousands of finished ones pile up in temporary files.
+  nextToStart_ = std::max(nextToStart_, index);
+  const size_t limit = std::min(walk_.size(), index + 2 * slots_.size());
+  for (Slot& slot : slots_) {
+    if (nextToStart_ >= limit) break;
+    if (!slot.process || slot.file) continue;
+    if (StartFile(slot, nextToStart_, state)) ++nextToStart_;
+  }
+}
+
+bool HelperPool::Convert(size_t index, RunState& state) {
+  if (index >= files_.size()) return false;
+  while (files_[index] != FileState::Done) {
+    if (!oneAtATime_) {
+      StartFilesAhead(index, state);
+    } else if (files_[index] == FileState::Waiting) {
+      // The file starts only now, from the state the files before it left.
+      for (Slot& slot : slots_) {
+        if (slot.process && !slot.file && StartFile(slot, index, state)) break;
+      }
+    }
+    if (files_[index] == FileState::Waiting && !AnyHelper()) {
+      files_[index] = FileState::Done;
+      nextToStart_ = std::max(nextToStart_, index + 1);
+      return fallback_ ? fallback_(state) : false;
+    }
+    WaitForHelpers();
+  }
+  const auto found = results_.find(index);
+  if (found == results_.end()) return false;
+  const std::optional<HelperResult> result = std::move(found->second);
+  results_.erase(found);
+  // The helper that just finished gets its next file before this one is put in place.
+  if (!oneAtATime_) StartFilesAhead(index + 1, state);
+  // A helper that failed took what it changed with it: the state stays as the files before left it.
+  if (!result) return false;
+  if (oneAtATime_) RestoreCarriedState(result->carried, state);
+  return Commit(*result, state);
+}
+
+void HelperPool::WaitForHelpers() {
+  std::vector<pollfd> channels;
+  std::vector<Slot*> owners;
+  int64_t nearest = -1;
+  const int64_t now = NowMs();
+  for (Slot& slot : slots_) {
+    if (!slot.process) continue;
+    // Idle helpers are watched too: one that dies while waiting is replaced right away.
+    channels.push_back({slot.process->Channel(), POLLIN, 0});
+    owners.push_back(&slot);
+    if (slot.file) {
+      const int64_t left = std::max<int64_t>(slot.deadlineMs - now, 0);
+      nearest = nearest < 0 ? left : std::min(nearest, left);
+    }
+  }
+  if (channels.empty()) return;
+  const int timeout = nearest < 0 ? -1 : static_cast<int>(std::min<int64_t>(nearest, 1 << 30));
+  if (poll(channels.data(), channels.size(), timeout) < 0 && errno != EINTR) return;
+
+  for (size_t i = 0; i < channels.size(); ++i) {
+    if (channels[i].revents == 0) continue;
+    Slot& slot = *owners[i];
+    const std::optional<std::string> message = slot.process->Receive();
+    HelperResult result;
+    if (message && slot.file && DecodeResult(*message, result) &&
+        result.id == static_cast<int64_t>(*slot.file)) {
+      files_[*slot.file] = FileState::Done;
+      results_[*slot.file] = std::move(result);
+      slot.file.reset();
+    } else {
+      ReplaceHelper(slot);
+    }
+  }
+  const int64_t later = NowMs();
+  for (Slot& slot : slots_) {
+    if (slot.process && slot.file && later >= slot.deadlineMs) ReplaceHelper(slot);
+  }
+}
+
+void HelperPool::ReplaceHelper(Slot& slot) {
+  const pid_t failed = slot.process->Id();
+  slot.process->Kill();
+  if (slot.file) {
+    files_[*slot.file] = FileState::Done;
+    results_[*slot.file] = std::nullopt;  // the file is not converted
+    slot.file.reset();
+  }
+  RemoveTemporaryFiles({failed});
+  slot.process.reset();
+  if (std::unique_ptr<HelperProcess> fresh = StartHelper()) {
+    const std::optional<std::string> answer = fresh->Receive(kStartTimeout);
+    if (answer && *answer == kReadyMessage) slot.process = std::move(fresh);
+  }
+}
+
+bool HelperPool::Commit(const HelperResult& result, RunState& state) {
+  // As ConvertFile does it: every page is named in turn, and the file's result is that of its
+  // last page.
+  bool saved = false;
+  for (const HelperPage& page : result.pages) {
+    const std::string target = NameOutputPage(settings_, state, page.facts);
+    saved = !page.temporaryPath.empty() && CommitTemporary(page.temporaryPath, target);
+  }
+  return saved;
+}
+
+void HelperPool::RemoveTemporaryFiles(const std::set<pid_t>& owners) {
+  if (owners.empty() || run_.outputFolder.empty()) return;
+  std::set<std::string> pending;
+  for (const auto& [file, result] : results_) {
+    if (!result) continue;
+    for (const HelperPage& page : result->pages) pending.insert(page.temporaryPath);
+  }
+  DIR* folder = opendir(run_.outputFolder.c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> doomed;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    const std::string path = run_.outputFolder + name;
+    for (const pid_t owner : owners) {
+      if (IsTemporaryOutputNameOf(name, owner) && !pending.contains(path)) {
+        doomed.push_back(path);
+        break;
+      }
+    }
+  }
+  closedir(folder);
+  for (const std::string& path : doomed) DiscardTemporary(path);
+}
+
+void HelperPool::End() {
+  // Helpers still busy work on files the run will not take any more: they are killed. Idle
+  // ones are asked to leave and all of them leave together.
+  for (Slot& slot : slots_) {
+    if (slot.process && slot.file) slot.process->Kill();
+  }
+  for (Slot& slot : slots_) {
+    if (slot.process) slot.process->CloseChannel();
+  }
+  for (Slot& slot : slots_) {
+    if (slot.process) slot.process->Stop(kLeaveGrace);
+  }
+  slots_.clear();
+  for (const auto& [file, result] : results_) {
+    if (!result) continue;
+    for (const HelperPage& page : result->pages) {
+      if (!page.temporaryPath.empty()) DiscardTemporary(page.temporaryPath);
+    }
+  }
+  results_.clear();
+  RemoveTemporaryFiles(helperIds_);
+  helperIds_.clear();
+  files_.clear();
+  walk_.clear();
+}
+
+}  // namespace pictorix

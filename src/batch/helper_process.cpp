@@ -1,0 +1,122 @@
+#include "batch/helper_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include "batch/conversion_helper.h"
+#include "batch/helper_protocol.h"
+
+extern char** environ;
+
+namespace pictorix {
+namespace {
+
+// A descriptor above the ones the helper's standard streams and channel take, so that moving it
+// to kHelperChannelFd in the new process is a real move that also drops close-on-exec.
+int MoveAboveChannel(int fd) {
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kHelperChannelFd + 1);
+  close(fd);
+  return moved;
+}
+
+}  // namespace
+
+std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program) {
+  int ends[2];
+  // Close-on-exec, so that no helper holds another helper's socket open.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+  const int ours = ends[0];
+  const int theirs = MoveAboveChannel(ends[1]);
+  if (theirs < 0) {
+    close(ours);
+    return nullptr;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs, kHelperChannelFd);
+  // A helper prints nothing: the run's own output stays exactly what it prints itself.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+  const std::string channel = std::to_string(kHelperChannelFd);
+  const std::string parent = std::to_string(getpid());
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(kHelperArgument),
+                             const_cast<char*>(channel.c_str()), const_cast<char*>(parent.c_str()),
+                             nullptr};
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(theirs);
+  if (failed != 0) {
+    close(ours);
+    return nullptr;
+  }
+  return std::unique_ptr<HelperProcess>(new HelperProcess(pid, ours));
+}
+
+HelperProcess::~HelperProcess() { Kill(); }
+
+bool HelperProcess::Send(std::string_view message) {
+  return channel_ >= 0 && SendMessage(channel_, message);
+}
+
+std::optional<std::string> HelperProcess::Receive() {
+  if (channel_ < 0) return std::nullopt;
+  return ReceiveMessage(channel_);
+}
+
+std::optional<std::string> HelperProcess::Receive(std::chrono::milliseconds timeout) {
+  if (channel_ < 0) return std::nullopt;
+  pollfd ready{channel_, POLLIN, 0};
+  int got;
+  do {
+    got = poll(&ready, 1, static_cast<int>(timeout.count()));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return std::nullopt;
+  return ReceiveMessage(channel_);
+}
+
+void HelperProcess::CloseChannel() {
+  if (channel_ >= 0) close(channel_);
+  channel_ = -1;
+}
+
+bool HelperProcess::Reap(bool wait) {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  // ECHILD: somebody else reaped it; it is gone all the same.
+  reaped_ = got == pid_ || (got < 0 && errno == ECHILD);
+  return reaped_;
+}
+
+void HelperProcess::Kill() {
+  CloseChannel();
+  if (reaped_) return;
+  kill(pid_, SIGKILL);
+  Reap(true);
+}
+
+void HelperProcess::Stop(std::chrono::milliseconds grace) {
+  CloseChannel();
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!Reap(false) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Kill();
+}
+
+}  // namespace pictorix

@@ -1,0 +1,15 @@
+#include "batch/memory_tuning.h"
+
+#include <malloc.h>
+
+namespace pictorix {
+
+void KeepBitmapMemoryForReuse() {
+  constexpr int kGiB = 1 << 30;
+  mallopt(M_MMAP_THRESHOLD, kGiB);
+  // Freed memory at the top of the heap is kept up to the same amount instead of being
+  // returned and faulted in again for the next page.
+  mallopt(M_TRIM_THRESHOLD, kGiB);
+}
+
+}  // namespace pictorix

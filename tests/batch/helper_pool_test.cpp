@@ -1,0 +1,236 @@
+// Converting through helper processes against converting in this process, one file after the
+// other: the same files, names, bytes, timestamps, debug lines and counters; and a run stopped
+// early or unable to start any helper leaves nothing behind.
+#include "batch/helper_pool.h"
+
+#include <FreeImage.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "batch/child_processes.h"
+#include "batch/engine_converter.h"
+#include "engine/image_library.h"
+#include "engine/output_file.h"
+#include "engine/output_format.h"
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pages of different sizes and colours, so that a page put under the wrong name shows.
+void WriteTiff(const std::string& path, int pages) {
+  FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE, TRUE, 0);
+  ASSERT_NE(file, nullptr);
+  for (int page = 0; page < pages; ++page) {
+    RGBQUAD colour{static_cast<BYTE>(40 * page), 90, static_cast<BYTE>(200 - 30 * page), 0};
+    FIBITMAP* image = FreeImage_AllocateEx(24 + 4 * page, 16 + 2 * page, 24, &colour);
+    FreeImage_AppendPage(file, image);
+    FreeImage_Unload(image);
+  }
+  FreeImage_CloseMultiBitmap(file, 0);
+}
+
+// Every file below `folder`: its bytes and modification time.
+std::map<std::string, std::pair<std::string, int64_t>> ReadTree(const std::string& folder) {
+  std::map<std::string, std::pair<std::string, int64_t>> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    tree[fs::relative(entry.path(), folder).string()] = {testing::ReadBytes(entry.path()),
+                                                         info.st_mtim.tv_sec};
+  }
+  return tree;
+}
+
+bool HoldsTemporaryFiles(const std::string& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (IsTemporaryOutputName(entry.path().filename().string())) return true;
+  }
+  return false;
+}
+
+struct Outcome {
+  int32_t converted = 0;
+  std::vector<std::string> lines;
+  int32_t counter = 0;
+  int32_t randomNumber = 0;
+  std::string outputPath;
+};
+
+class HelperPoolTest : public ::testing::Test {
+ protected:
+  HelperPoolTest() {
+    testing::AdoptOrphans();
+    InitialiseImageLibraries();
+    SetDefaults(settings_, true);
+    settings_.fileTimestamp = 1;
+    fs::create_directories(dir_.File("in/sub"));
+    // A broken file and a multi-page one among plain ones, one in a subfolder.
+    const std::pair<const char*, int> files[] = {{"one.tif", 1},    {"three.tif", 3},
+                                                 {"broken.tif", 0}, {"sub/two.tif", 2},
+                                                 {"four.tif", 1},   {"five.tif", 2}};
+    for (const auto& [name, pages] : files) {
+      const std::string path = dir_.File(std::string("in/") + name);
+      if (pages == 0) {
+        testing::WriteBytes(path, "II*\0 not really a TIFF");
+      } else {
+        WriteTiff(path, pages);
+      }
+      const timespec times[2] = {{0, UTIME_OMIT}, {1200000000, 0}};
+      utimensat(AT_FDCWD, path.c_str(), times, 0);
+      inputs_.Store(path, {true, std::string(name).starts_with("sub/") ? "sub/" : ""});
+    }
+  }
+
+  // One run into "out/", seeded the same way each time; `onLine` sees each debug line.
+  Outcome Run(FileConversions* conversions,
+              const std::function<void(std::string_view, ProgressShare&)>& onLine = {},
+              const ConversionContext& context = {}) {
+    fs::remove_all(out());
+    fs::create_directory(out());
+    RunState state;
+    state.random.seed(20240601);
+    state.randomNumber = state.Draw(1, 99999);
+    PrepareOutputFormat(settings_, state, "jpg");
+    state.outputFolder = out();
+    state.modeText = "DEBUG";
+    ProgressShare progress;
+    progress.PrepareConversion();
+    Outcome outcome;
+    ConversionWorker({settings_,
+                      state,
+                      inputs_,
+                      progress,
+                      EngineConverter(settings_, context),
+                      [&](std::string_view line) {
+                        outcome.lines.emplace_back(line);
+                        if (onLine) onLine(line, progress);
+                      },
+                      {},
+                      conversions});
+    outcome.converted = progress.ConvertedTotal();
+    outcome.counter = state.counter;
+    outcome.randomNumber = state.randomNumber;
+    outcome.outputPath = state.outputPath;
+    return outcome;
+  }
+
+  std::string out() const { return dir_.File("out/"); }
+
+  testing::TempDir dir_;
+  Settings settings_;
+  InputSet inputs_;
+};
+
+TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
+  struct Case {
+    const char* name;
+    std::function<void(Settings&)> set;
+    int jobs;
+    std::string program = PICTORIX_BINARY;
+  };
+  const Case cases[] = {
+      {"counters and page facts in the name",
+       [](Settings& s) { s.filenameMask = "%n%_%rnd%_%filename%_%width%x%height%x%bpp%.%ext%"; },
+       2},
+      {"a page drawn at random, one file at a time",
+       [](Settings& s) {
+         s.tiffFrameLoading = 4;
+         s.filenameMask = "%rnd%_%filename%.%ext%";
+       },
+       2},
+      {"one helper, no subfolders", [](Settings& s) { s.keepSubfolders = 0; }, 1},
+      {"no helper can be started", [](Settings& s) { s.filenameMask = "%n%_%filename%.%ext%"; }, 2,
+       dir_.File("missing-program")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaults(settings_, true);
+    settings_.fileTimestamp = 1;
+    c.set(settings_);
+
+    const ConversionContext context;
+    const Outcome alone = Run(nullptr, {}, context);
+    const auto aloneTree = ReadTree(out());
+    // Only the run without helpers may fall back on converting here; the others must convert
+    // in their helpers or not at all.
+    const bool helpersWork = c.program == PICTORIX_BINARY;
+    HelperPool pool(settings_, {c.jobs, 0, 0},
+                    helpersWork ? FileConverter() : EngineConverter(settings_, context), c.program);
+    const Outcome helped = Run(&pool, {}, context);
+
+    EXPECT_EQ(helped.converted, alone.converted);
+    EXPECT_EQ(helped.lines, alone.lines);
+    EXPECT_EQ(helped.counter, alone.counter);
+    EXPECT_EQ(helped.randomNumber, alone.randomNumber);
+    EXPECT_EQ(helped.outputPath, alone.outputPath);
+    EXPECT_EQ(ReadTree(out()), aloneTree);
+    EXPECT_EQ(alone.converted, 5);
+    EXPECT_EQ(pool.RunningHelpers(), 0u);
+  }
+  EXPECT_TRUE(testing::ChildProcesses().empty());
+}
+
+TEST_F(HelperPoolTest, StoppingLeavesNothingOfTheFilesStartedAhead) {
+  HelperPool pool(settings_, {2, 0, 0}, nullptr, PICTORIX_BINARY);
+  std::vector<std::string> processed;
+  const Outcome outcome = Run(&pool, [&](std::string_view line, ProgressShare& progress) {
+    if (!line.starts_with("Processing: ")) return;
+    processed.emplace_back(line.substr(12));
+    // Stopped while its second file is in hand; that one still completes.
+    if (processed.size() == 2) progress.RequestStop();
+  });
+
+  ASSERT_EQ(processed.size(), 2u);
+  std::set<std::string> expected;
+  for (const std::string& input : processed) {
+    if (!input.ends_with("broken.tif")) expected.insert(fs::path(input).stem().string());
+  }
+  std::set<std::string> written;
+  for (const auto& [name, content] : ReadTree(out())) {
+    const std::string stem = fs::path(name).stem().string();
+    written.insert(stem.substr(0, stem.find('[')));
+  }
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(outcome.converted, static_cast<int32_t>(expected.size()));
+  EXPECT_FALSE(HoldsTemporaryFiles(out()));
+  EXPECT_EQ(pool.RunningHelpers(), 0u);
+  EXPECT_TRUE(testing::ChildProcesses().empty());
+}
+
+TEST(OneFileAtATime, WhenAStageReadsWhatEarlierFilesLeft) {
+  struct Case {
+    int watermark;
+    const char* text;
+    int frameLoading;
+    bool expected;
+  };
+  const Case cases[] = {
+      {1, "Shot %N%", 0, true},
+      {1, "%rnd%", 0, true},
+      {1, "%Width% x %height%", 0, true},
+      {1, "depth %bpp%", 0, true},
+      {1, "%yyyy%-%mm% %filename%", 0, false},
+      {2, "%n%", 0, false},
+      {0, "%n%", 0, false},
+      {0, "", 4, true},
+      {0, "", 3, false},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.doWatermark = static_cast<int8_t>(c.watermark);
+    settings.text = c.text;
+    settings.tiffFrameLoading = c.frameLoading;
+    EXPECT_EQ(NeedsOneFileAtATime(settings), c.expected) << c.text << " " << c.frameLoading;
+  }
+}
+
+}  // namespace
+}  // namespace pictorix
