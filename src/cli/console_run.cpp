@@ -9,6 +9,7 @@
 
 #include "batch/conversion_worker.h"
 #include "batch/engine_converter.h"
+#include "batch/helper_pool.h"
 #include "batch/progress_share.h"
 #include "engine/format_catalogue.h"
 #include "engine/output_format.h"
@@ -127,6 +128,7 @@ class Run {
       return false;
     }
     DebugNaming();
+    if (!ValidateHelperOptions()) return false;
     PrepareOutputFormat(settings_, state_, state_.outputExtension);
     return true;
   }
@@ -350,6 +352,15 @@ class Run {
     return true;
   }
 
+  // How the files are converted changes no printed line, so these print no debug line either.
+  bool ValidateHelperOptions() {
+    const HelperOptions& helpers = options_.helpers;
+    if (helpers.jobs < 0 || helpers.jobs > kMaxJobs) return Fail("Error: Invalid jobs value");
+    if (helpers.fileTimeoutSeconds < 0) return Fail("Error: Invalid file-timeout value");
+    if (helpers.memoryLimitMb < 0) return Fail("Error: Invalid memory-limit value");
+    return true;
+  }
+
   void DebugNaming() {
     Debug("Filename Mask: " + settings_.filenameMask);
     Debug("File Timestamp: " + view_.Word("Advanced", "File Timestamp"));
@@ -407,13 +418,13 @@ class Run {
 
   int RunConversion(ProgressShare& progress) {
     const ConversionContext context;
-    const ConversionJob job{settings_,
-                            state_,
-                            inputs_,
-                            progress,
-                            EngineConverter(settings_, context),
-                            [&](std::string_view line) { Print(line); },
-                            {}};
+    const FileConverter convert = EngineConverter(settings_, context);
+    // The files are converted in helper processes; this process converts only when none can
+    // be started.
+    HelperPool helpers(settings_, options_.helpers, convert);
+    const ConversionJob job{settings_, state_,  inputs_,
+                            progress,  convert, [&](std::string_view line) { Print(line); },
+                            {},        &helpers};
     std::thread thread([&] { ConversionWorker(job); });
     thread.join();
     std::lock_guard guard(progress.lock);

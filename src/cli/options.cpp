@@ -72,6 +72,14 @@ MainOption FindMainOption(std::string_view name) {
   return MainOption::None;
 }
 
+// The helper options, by upper-case option name (profiles use the same keys).
+int32_t* HelperOptionField(std::string_view upperName, HelperOptions& helpers) {
+  if (upperName == "--JOBS") return &helpers.jobs;
+  if (upperName == "--FILE-TIMEOUT") return &helpers.fileTimeoutSeconds;
+  if (upperName == "--MEMORY-LIMIT") return &helpers.memoryLimitMb;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string OptionName(std::string_view parameter) {
@@ -137,14 +145,20 @@ const SettingDef* FindProfileKey(std::string_view upperName) {
   return nullptr;
 }
 
-bool LoadCliProfile(const std::string& path, Settings& settings) {
+bool LoadCliProfile(const std::string& path, Settings& settings, CommandLineOptions* options) {
   if (path.empty()) return false;
   const std::optional<IniDocument> file = IniDocument::Load(path);
   if (!file) return false;
   for (const auto& [key, rawValue] : file->Entries("CLI")) {
+    std::string_view value = Trim(rawValue, " \t");
+    if (options != nullptr) {
+      if (int32_t* field = HelperOptionField(ToUpperAscii(key), options->helpers)) {
+        *field = ParseOptionInteger(value);
+        continue;
+      }
+    }
     const SettingDef* def = FindProfileKey(ToUpperAscii(key));
     if (def == nullptr) continue;
-    std::string_view value = Trim(rawValue, " \t");
     // Profile texts keep their quotes; only the mask loses them, as it may hold spaces.
     const std::string text =
         def->optionName == "--FILENAME-MASK" ? StripQuotes(value) : std::string(value);
@@ -195,8 +209,12 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
         break;
     }
 
+    int32_t* helperField =
+        main == MainOption::None ? HelperOptionField(name, options.helpers) : nullptr;
     const SettingDef* def = main == MainOption::Profile ? nullptr : FindOption(name);
-    if (main == MainOption::None && def == nullptr) continue;  // unknown: skipped silently
+    if (main == MainOption::None && def == nullptr && helperField == nullptr) {
+      continue;  // unknown: skipped silently
+    }
     if (def != nullptr && def->optionKind == OptionValueKind::Switch) {
       ApplyValue(*def, {}, settings);
       continue;
@@ -206,8 +224,12 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
       options.error = kIncorrectParameters;
       return;
     }
+    if (helperField != nullptr) {
+      *helperField = ParseOptionInteger(value);
+      continue;
+    }
     if (main == MainOption::Profile) {
-      if (!LoadCliProfile(StripQuotes(value), settings)) {
+      if (!LoadCliProfile(StripQuotes(value), settings, &options)) {
         options.error = kInvalidProfile;
         return;
       }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/helper_options.h"
 #include "settings/settings.h"
 
 namespace pictorix {
@@ -21,6 +22,9 @@ struct CommandLineOptions {
   bool quiet = false;
   bool pause = false;
   bool debug = false;
+  // "--jobs", "--file-timeout", "--memory-limit": how the run converts, not what it makes, so
+  // they are not settings; values as given, checked by the console run.
+  HelperOptions helpers;
   std::string error;  // "Incorrect number of parameters" or "Invalid profile file"
 };
 
@@ -41,8 +45,10 @@ float ParseOptionDecimal(std::string_view text);
 void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
                  CommandLineOptions& options);
 
-// Applies the [CLI] group of a profile file; false when the path is empty or unreadable.
-bool LoadCliProfile(const std::string& path, Settings& settings);
+// Applies the [CLI] group of a profile file; false when the path is empty or unreadable. The
+// helper options it names go to `options` when given.
+bool LoadCliProfile(const std::string& path, Settings& settings,
+                    CommandLineOptions* options = nullptr);
 
 // The setting row of a long option name ("--JPG-QUALITY"), or of a profile key.
 const SettingDef* FindOption(std::string_view upperName);

@@ -125,6 +125,10 @@ TEST_F(ConsoleTest, ValidationsStopBeforeAnythingIsConverted) {
       {{"-i", "in/a.tif", "--jpg-bpp=16"}, stop("Error: Invalid jpg-bpp value"), true, 1},
       {{"-i", "in/a.tif", "--brightness=101"}, stop("Error: Invalid brightness value"), true, 1},
       {{"-i", "in/a.tif", "--wm-image=none.png"}, stop("Error: Invalid watermark image"), true, 1},
+      {{"-i", "in/a.tif", "--jobs=-1"}, stop("Error: Invalid jobs value"), true, 1},
+      {{"-i", "in/a.tif", "--jobs=257"}, stop("Error: Invalid jobs value"), true, 1},
+      {{"-i", "in/a.tif", "--file-timeout=-5"}, stop("Error: Invalid file-timeout value"), true, 1},
+      {{"-i", "in/a.tif", "--memory-limit=-1"}, stop("Error: Invalid memory-limit value"), true, 1},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -138,6 +142,11 @@ TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
        0,
        {"out/a.jpg"}},
       {{"-i", "files.lst", "-o", "out"}, kConverted1, true, 0, {"out/a.jpg"}},
+      {{"-i", "in/a.tif", "-o", "out", "--jobs=256", "--file-timeout=0", "--memory-limit=0"},
+       kConverted1,
+       true,
+       0,
+       {"out/a.jpg"}},
       {{"-i", "files.TXT", "-o", "out"}, kConverted1, true, 0, {"out/a.jpg"}},
       {{"-i", "files.csv", "-o", "out"},
        {"Preparing...", "Importing...", "Import complete, new files added: 0", "Conversion stopped",

@@ -66,10 +66,27 @@ class ReadOptionsTest : public ::testing::Test {
 };
 
 TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
-  EXPECT_EQ(Read({"-i", "a.tif", "--jpg-quality=50", "--rotation=$5A", "--brightness=-50",
-                  "--jpg-chroma= medium ", "--flip-horizontal=no", "--wm-image=\"logo.png\"",
-                  "--wm-text=Sample", "--width=800", "--width=1024", "--no-subfolders",
-                  "--gamma=1.8", "-Q", "--Debug", "-x", "stray", "-h"}),
+  EXPECT_EQ(Read({"-i",
+                  "a.tif",
+                  "--jpg-quality=50",
+                  "--rotation=$5A",
+                  "--brightness=-50",
+                  "--jpg-chroma= medium ",
+                  "--flip-horizontal=no",
+                  "--wm-image=\"logo.png\"",
+                  "--wm-text=Sample",
+                  "--width=800",
+                  "--width=1024",
+                  "--no-subfolders",
+                  "--gamma=1.8",
+                  "-Q",
+                  "--Debug",
+                  "-x",
+                  "stray",
+                  "-h",
+                  "--Jobs=3",
+                  "--file-timeout=$10",
+                  "--memory-limit=-1"}),
             "");
   EXPECT_TRUE(options.consoleMode);
   EXPECT_EQ(options.input, "a.tif");
@@ -88,6 +105,10 @@ TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
   EXPECT_EQ(settings.doImageResize, 1);
   EXPECT_EQ(settings.keepSubfolders, 0);
   EXPECT_FLOAT_EQ(settings.imageGamma, 1.8f);
+  // Read as given; the console run judges them.
+  EXPECT_EQ(options.helpers.jobs, 3);
+  EXPECT_EQ(options.helpers.fileTimeoutSeconds, 16);
+  EXPECT_EQ(options.helpers.memoryLimitMb, -1);
 
   struct ErrorCase {
     std::vector<std::string> parameters;
@@ -99,6 +120,8 @@ TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
       {{"--input"}, "Incorrect number of parameters"},
       {{"-i", "a.tif", "--jpg-quality", "95"}, "Incorrect number of parameters"},
       {{"--width="}, "Incorrect number of parameters"},
+      {{"--jobs"}, "Incorrect number of parameters"},
+      {{"--file-timeout="}, "Incorrect number of parameters"},
       {{"--profile=" + dir.File("none.ini")}, "Invalid profile file"},
   };
   for (const ErrorCase& c : errors) EXPECT_EQ(Read(c.parameters), c.error) << c.parameters[0];
@@ -127,7 +150,9 @@ TEST_F(ReadOptionsTest, ProfilesApplyWhereTheyStand) {
       "--wm-solid-opacity = 64\n"
       "--input = /etc/\n"
       "-q = 1\n"
-      "--dither = bayer8\n");
+      "--dither = bayer8\n"
+      "--jobs = 2\n"
+      "--MEMORY-LIMIT = 300\n");
   EXPECT_EQ(Read({"--profile=" + path, "--jpg-quality=50"}), "");
   EXPECT_EQ(settings.jpgQuality, 50);
   EXPECT_EQ(Read({"--jpg-quality=50", "--profile=" + path}), "");
@@ -140,6 +165,8 @@ TEST_F(ReadOptionsTest, ProfilesApplyWhereTheyStand) {
   EXPECT_EQ(settings.doFrame, 0);
   EXPECT_EQ(settings.imageDitherAlgorithm, 2);
   EXPECT_EQ(settings.doImageDither, 1);
+  EXPECT_EQ(options.helpers.jobs, 2);
+  EXPECT_EQ(options.helpers.memoryLimitMb, 300);
   EXPECT_FALSE(options.consoleMode);  // a profile cannot name the input
   EXPECT_FALSE(options.quiet);
 

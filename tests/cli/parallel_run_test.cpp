@@ -1,0 +1,225 @@
+// The console run converts its files in helper processes. From outside only the speed may tell:
+// the files, their names, bytes and timestamps and every printed line are those of a run with
+// a single helper; and a helper that crashes, hangs or runs out of memory fails its own file
+// and nothing else, leaving neither a temporary file nor a process behind.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "batch/child_processes.h"
+#include "cli/help_text.h"
+#include "engine/image_library.h"
+#include "engine/output_file.h"
+#include "input/input_set.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // its helpers run without a memory limit
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+void WriteTiff(const std::string& path, int pages, int width = 40, int height = 30, int flags = 0) {
+  FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE);
+  for (int page = 0; page < pages; ++page) {
+    FIBITMAP* bitmap = FreeImage_Allocate(width + 3 * page, height, 24);
+    RGBQUAD colour{static_cast<BYTE>(70 * page), 120, static_cast<BYTE>(path.size() * 9), 0};
+    FreeImage_FillBackground(bitmap, &colour);
+    FreeImage_AppendPage(multi, bitmap);
+    FreeImage_Unload(bitmap);
+  }
+  FreeImage_CloseMultiBitmap(multi, flags);
+}
+
+struct FileState {
+  std::string bytes;
+  int64_t modified = 0;
+  bool operator==(const FileState&) const = default;
+  friend void PrintTo(const FileState& file, std::ostream* out) {
+    *out << file.bytes.size() << " bytes, modified at " << file.modified;
+  }
+};
+using Tree = std::map<std::string, FileState>;
+
+Tree ReadTree(const std::string& folder) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    tree[fs::relative(entry.path(), folder).string()] = {testing::ReadBytes(entry.path()),
+                                                         info.st_mtim.tv_sec};
+  }
+  return tree;
+}
+
+std::vector<std::string> WithoutBanner(std::vector<std::string> lines) {
+  const std::vector<std::string> banner = BannerLines();
+  if (lines.size() >= banner.size() && std::equal(banner.begin(), banner.end(), lines.begin())) {
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(banner.size()));
+  }
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ParallelRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::AdoptOrphans();
+    InitialiseImageLibraries();
+    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    fs::create_directories(dir.File("in/sub"));
+  }
+  void TearDown() override {
+    for (const char* name : kFaults) unsetenv(name);
+  }
+
+  // Runs the program on "in/" into a fresh "out/" with the test-only variables in `environment`.
+  testing::ProgramResult Run(std::vector<std::string> arguments,
+                             const std::vector<std::pair<const char*, std::string>>& environment) {
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+    for (const char* name : kFaults) unsetenv(name);
+    for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
+    arguments.insert(arguments.begin(), {"-i", "in", "-o", "out"});
+    return testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
+  }
+
+  // What every run must leave: no temporary file anywhere, no helper process.
+  void ExpectNothingLeft() {
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+      EXPECT_FALSE(IsTemporaryOutputName(entry.path().filename().string())) << entry.path();
+    }
+    EXPECT_TRUE(testing::ChildProcesses().empty());
+  }
+
+  static constexpr const char* kFaults[] = {
+      "PICTORIX_TEST_HELPER_ABORT", "PICTORIX_TEST_HELPER_SLEEP", "PICTORIX_TEST_RANDOM_SEED"};
+  testing::TempDir dir;
+};
+
+TEST_F(ParallelRunTest, OneOrTwoHelpersMakeTheSameFilesAndLines) {
+  // Seven files; the one in the middle of the walk is broken and another one crashes its helper.
+  const std::vector<std::pair<std::string, int>> files = {
+      {"in/a.tif", 1}, {"in/b.tif", 3}, {"in/c.tif", 2}, {"in/sub/d.tif", 1},
+      {"in/e.tif", 1}, {"in/f.tif", 2}, {"in/g.tif", 1}};
+  std::vector<std::pair<uint32_t, std::string>> walk;
+  for (const auto& [name, pages] : files) {
+    walk.emplace_back(WalkingBucket(dir.File(name)), name);
+    const std::string path = dir.File(name);
+    WriteTiff(path, pages);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1300000000, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+  std::sort(walk.begin(), walk.end());
+  testing::WriteBytes(dir.File(walk[3].second), "II*\0 broken");
+  const std::string crashing = walk[3].second == "in/b.tif" ? "in/c.tif" : "in/b.tif";
+  const std::vector<std::pair<const char*, std::string>> environment = {
+      {"PICTORIX_TEST_RANDOM_SEED", "1234"},
+      {"PICTORIX_TEST_HELPER_ABORT", fs::path(crashing).filename().string()}};
+
+  // Files converted in parallel, and one at a time because a page is drawn at random.
+  const std::vector<std::vector<std::string>> cases = {
+      {"-d", "--filename-mask=%n%_%rnd%_%filename%.%ext%", "--file-timestamp=original"},
+      {"-d", "--filename-mask=%n%_%rnd%_%filename%.%ext%", "--file-timestamp=original",
+       "--tiff-frame-loading=random"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    SCOPED_TRACE(options.back());
+    std::vector<std::string> one = options;
+    one.push_back("--jobs=1");
+    const testing::ProgramResult alone = Run(one, environment);
+    const Tree aloneTree = ReadTree(dir.File("out"));
+    ExpectNothingLeft();
+    std::vector<std::string> two = options;
+    two.push_back("--jobs=2");
+    const testing::ProgramResult helped = Run(two, environment);
+    const Tree helpedTree = ReadTree(dir.File("out"));
+
+    EXPECT_EQ(helped.exitCode, 2);
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_EQ(helped.lines, alone.lines);
+    EXPECT_EQ(helpedTree, aloneTree);
+    EXPECT_TRUE(Contains(helped.lines, "Files converted: 5 of 7")) << helped.out;
+    EXPECT_EQ(
+        std::count(helped.lines.begin(), helped.lines.end(), "[ERROR] Unable to convert the file!"),
+        2);
+    // The counter passes over the failed files: the five converted ones take 1 to 5.
+    std::set<std::string> numbers;
+    for (const auto& [name, state] : helpedTree) {
+      numbers.insert(fs::path(name).filename().string().substr(0, 5));
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"00001", "00002", "00003", "00004", "00005"}));
+    ExpectNothingLeft();
+  }
+}
+
+TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::pair<const char*, std::string>> environment;
+    bool hugeBadFile = false;
+  };
+  const Case cases[] = {
+      {"crash", {"--jobs=2"}, {{"PICTORIX_TEST_HELPER_ABORT", "bad.tif"}}},
+      {"hang", {"--jobs=2", "--file-timeout=1"}, {{"PICTORIX_TEST_HELPER_SLEEP", "bad.tif"}}},
+      {"memory", {"--jobs=2", "--memory-limit=64"}, {}, true},
+  };
+  WriteTiff(dir.File("in/good1.tif"), 1);
+  WriteTiff(dir.File("in/good2.tif"), 2);
+  WriteTiff(dir.File("in/sub/good3.tif"), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hugeBadFile && kAddressSanitizer) continue;
+    // Two pages, so that the fault strikes with a temporary file already written; or one page
+    // that needs about 100 MB in memory while its file stays small.
+    if (c.hugeBadFile) {
+      WriteTiff(dir.File("in/bad.tif"), 1, 6000, 6000, TIFF_DEFLATE);
+    } else {
+      WriteTiff(dir.File("in/bad.tif"), 2);
+    }
+    const testing::ProgramResult result = Run(c.options, c.environment);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(Contains(result.lines, "Files converted: 3 of 4")) << result.out;
+    for (const char* output :
+         {"out/good1.jpg", "out/good2[1].jpg", "out/good2[2].jpg", "out/sub/good3.jpg"}) {
+      EXPECT_TRUE(fs::exists(dir.File(output))) << output;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("out/bad.jpg")));
+    EXPECT_FALSE(fs::exists(dir.File("out/bad[1].jpg")));
+    ExpectNothingLeft();
+  }
+}
+
+TEST_F(ParallelRunTest, ARunWhereEveryFileFailsStillEndsCleanly) {
+  testing::WriteBytes(dir.File("in/broken.tif"), "II*\0 broken");
+  WriteTiff(dir.File("in/crash.tif"), 2);
+  const testing::ProgramResult result =
+      Run({"--jobs=2"}, {{"PICTORIX_TEST_HELPER_ABORT", "crash.tif"}});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(WithoutBanner(result.lines),
+            (std::vector<std::string>{"Preparing...", "Importing...",
+                                      "Import complete, new files added: 2", "Converting...",
+                                      "Conversion stopped"}));
+  EXPECT_TRUE(ReadTree(dir.File("out")).empty());
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace pictorix
