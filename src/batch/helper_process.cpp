@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "batch/conversion_helper.h"
 #include "batch/helper_protocol.h"
+#include "batch/memory_tuning.h"
 
 extern char** environ;
 
@@ -27,6 +30,24 @@ int MoveAboveChannel(int fd) {
   close(fd);
   return moved;
 }
+
+// This process's environment, with the allocator settings for converting.
+class HelperEnvironment {
+ public:
+  HelperEnvironment() {
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::strncmp(*variable, "GLIBC_TUNABLES=", 15) != 0) texts_.emplace_back(*variable);
+    }
+    texts_.push_back("GLIBC_TUNABLES=" + TunablesForConversion(std::getenv("GLIBC_TUNABLES")));
+    for (std::string& text : texts_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+  }
+  char** Get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
 
 }  // namespace
 
@@ -53,8 +74,10 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program) 
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(kHelperArgument),
                              const_cast<char*>(channel.c_str()), const_cast<char*>(parent.c_str()),
                              nullptr};
+  HelperEnvironment environment;
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.Get());
   posix_spawn_file_actions_destroy(&actions);
   close(theirs);
   if (failed != 0) {

@@ -12,4 +12,12 @@ void KeepBitmapMemoryForReuse() {
   mallopt(M_TRIM_THRESHOLD, kGiB);
 }
 
+std::string TunablesForConversion(const char* inherited) {
+  std::string tunables = inherited != nullptr ? inherited : "";
+  // Whoever set the huge-page tunable already has the last word.
+  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return tunables;
+  if (!tunables.empty()) tunables += ':';
+  return tunables + "glibc.malloc.hugetlb=1";
+}
+
 }  // namespace pictorix
