@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/memory_tuning.h"
 #include "engine/bitmap.h"
 #include "engine/convert_file.h"
 #include "engine/image_library.h"
@@ -143,6 +144,8 @@ void ConvertFixture(benchmark::State& state, const Corpus* corpus, const Fixture
 }  // namespace pictorix
 
 int main(int argc, char** argv) {
+  // As in the program: freed bitmaps stay in the heap for the next page.
+  pictorix::KeepBitmapMemoryForReuse();
   pictorix::InitialiseImageLibraries();
   benchmark::Initialize(&argc, argv);
   const pictorix::Corpus corpus;

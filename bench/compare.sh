@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Pictorix side by side with libvips (vipsthumbnail), ImageMagick (mogrify) and GraphicsMagick
+# (gm mogrify) on a generated corpus of six sets, all writing JPEG at quality 95 without chroma
+# subsampling. Prints per set the wall time, processor time and peak memory (all processes of
+# a tool together) of each, and each one's wall time as a multiple of Pictorix's. Two more
+# rows show the floor: FreeImage alone decoding and saving every page, no stages, as many
+# processes as cores, with the allocator set up as Pictorix's helpers have it and as glibc
+# leaves it (their outputs are compared byte for byte).
+#
+#   bench/compare.sh
+#
+# BENCH_DIR    where the corpus and the outputs go (default /tmp/pictorix-compare)
+# BENCH_SCALE  multiplies the number of files of every set (default 1; 0.25 for a quick look)
+# BENCH_SETS   a space-separated subset of the set folders to run
+# BENCH_REPEAT runs of each tool on each set, of which the fastest counts (default 1)
+#
+# Missing peers are installed with apt-get (through sudo when not root). Not run by the tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+work=${BENCH_DIR:-/tmp/pictorix-compare}
+scale=${BENCH_SCALE:-1}
+repeat=${BENCH_REPEAT:-1}
+jobs=$(nproc)
+
+peers=()
+command -v vipsthumbnail >/dev/null || peers+=(libvips-tools)
+command -v mogrify >/dev/null || peers+=(imagemagick)
+command -v gm >/dev/null || peers+=(graphicsmagick)
+if [ ${#peers[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${peers[@]}" >/dev/null
+fi
+
+"$root/scripts/build.sh" >/dev/null
+cmake --build "$build" --target bench_make_corpus bench_bare_loop bench_measure >/dev/null
+tools=$build/bench
+
+corpus=$work/corpus-$scale
+if [ ! -f "$corpus/complete" ]; then
+  rm -rf "$corpus"
+  "$tools/bench_make_corpus" "$corpus" "$scale" >/dev/null
+  touch "$corpus/complete"
+fi
+sets=${BENCH_SETS:-$(cd "$corpus" && ls -d */ | tr -d / | tr '\n' ' ')}
+
+# ImageMagick's Debian policy caps a picture at 128 megapixels and its pixel cache at 256 MiB
+# of memory and 1 GiB of disk; the limits are raised so that the 96-megapixel set is converted
+# at all, in memory as the other tools do.
+export MAGICK_AREA_LIMIT=4GP MAGICK_MEMORY_LIMIT=8GiB MAGICK_MAP_LIMIT=8GiB
+export MAGICK_DISK_LIMIT=16GiB MAGICK_WIDTH_LIMIT=64KP MAGICK_HEIGHT_LIMIT=64KP
+
+# Runs one tool on one set into a fresh output folder; prints "wall cpu peak status".
+measure() {
+  local out=$1
+  shift
+  rm -rf "$out"
+  mkdir -p "$out"
+  "$tools/bench_measure" "$@" 2>&1 >/dev/null | tail -n 1
+}
+
+run_tool() {
+  local tool=$1 set=$2 out=$3
+  local files=("$corpus/$set"/*.tif)
+  case $tool in
+    pictorix)
+      measure "$out" "$build/pictorix" -q -i "$corpus/$set/" -o "$out" --jpg-quality=95 \
+        --jpg-chroma=none ;;
+    vipsthumbnail)
+      # A size no picture reaches, and ">" so that nothing is enlarged: converted as it is.
+      measure "$out" vipsthumbnail --size='1000000x1000000>' \
+        -o "$out/%s.jpg[Q=95,subsample_mode=off]" "${files[@]}" ;;
+    mogrify)
+      measure "$out" mogrify -path "$out" -format jpg -quality 95 -sampling-factor 1x1 \
+        "${files[@]}" ;;
+    gm)
+      # gm puts each file below the output folder under its whole input path.
+      measure "$out" gm mogrify -output-directory "$out" -create-directories -format jpg \
+        -quality 95 -sampling-factor 1x1 "${files[@]}" ;;
+    bare)
+      # As Pictorix starts its helpers: heap kept for reuse and backed by huge pages.
+      measure "$out" env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$tools/bench_bare_loop" \
+        --jobs="$jobs" "$out" "${files[@]}" ;;
+    bare-default-alloc)
+      measure "$out" "$tools/bench_bare_loop" --jobs="$jobs" --allocator=default "$out" \
+        "${files[@]}" ;;
+  esac
+}
+
+all_tools=(pictorix vipsthumbnail mogrify gm bare bare-default-alloc)
+declare -A total_wall total_cpu
+for tool in "${all_tools[@]}"; do total_wall[$tool]=0; total_cpu[$tool]=0; done
+
+echo "Corpus: $corpus (scale $scale), $(nproc) cores, Pictorix with default settings"
+printf '%-26s %-20s %9s %9s %9s %8s %s\n' set tool wall_s cpu_s peak_MB vs_pictorix note
+for set in $sets; do
+  pictorix_wall=
+  for tool in "${all_tools[@]}"; do
+    wall=
+    for ((run = 0; run < repeat; ++run)); do
+      read -r w c p s < <(run_tool "$tool" "$set" "$work/out-$tool")
+      if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then
+        wall=$w cpu=$c peak=$p status=$s
+      fi
+    done
+    [ -z "$pictorix_wall" ] && pictorix_wall=$wall
+    ratio=$(awk -v a="$wall" -v b="$pictorix_wall" 'BEGIN { printf "%.2f", a / b }')
+    note=""
+    [ "$status" != 0 ] && note="exit status $status"
+    files=$(find "$work/out-$tool" -type f | wc -l)
+    note="$note $files files"
+    if [ "$tool" = bare-default-alloc ]; then
+      if diff -r -q "$work/out-bare" "$work/out-$tool" >/dev/null; then
+        note="$note, same bytes as bare"
+      else
+        note="$note, OUTPUT DIFFERS from bare"
+      fi
+    fi
+    printf '%-26s %-20s %9.2f %9.2f %9.0f %8s %s\n' "$set" "$tool" "$wall" "$cpu" "$peak" \
+      "$ratio" "$note"
+    total_wall[$tool]=$(awk -v a="${total_wall[$tool]}" -v b="$wall" 'BEGIN { print a + b }')
+    total_cpu[$tool]=$(awk -v a="${total_cpu[$tool]}" -v b="$cpu" 'BEGIN { print a + b }')
+  done
+done
+echo
+printf '%-26s %-20s %9s %9s %18s\n' "all sets" tool wall_s cpu_s vs_pictorix
+for tool in "${all_tools[@]}"; do
+  ratio=$(awk -v a="${total_wall[$tool]}" -v b="${total_wall[pictorix]}" \
+    'BEGIN { printf "%.2f", a / b }')
+  printf '%-26s %-20s %9.2f %9.2f %18s\n' "" "$tool" "${total_wall[$tool]}" \
+    "${total_cpu[$tool]}" "$ratio"
+done
+echo
+awk -v p="${total_wall[pictorix]}" -v b="${total_wall[bare]}" \
+  'BEGIN { printf "Pictorix takes %.2f times the time of FreeImage alone over all sets.\n", p / b }'
