@@ -17,6 +17,8 @@
 #include "i18n/text_format.h"
 #include "input/import.h"
 #include "input/input_list.h"
+#include "platform/draw_font.h"
+#include "platform/draw_qt.h"
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
 #include "settings/settings_table.h"
@@ -336,6 +338,9 @@ class Run {
       Debug("Watermark offset (x/y): " + v("Text X Offset") + "/" + v("Text Y Offset"));
       Debug("Watermark rotation: " + v("Text Rotation"));
       Debug("Watermark size/mode: " + w("Text Size"));
+      // Made once for the whole run and released with it.
+      watermarkFont_ = CreateWatermarkFont(settings_);
+      if (!watermarkFont_) return Fail("Error: Invalid watermark font");
     } else if (settings_.doWatermark == 2) {
       const auto v = [&](const char* key) { return view_.Value("Watermark", key); };
       const auto w = [&](const char* key) { return view_.Word("Watermark", key); };
@@ -417,7 +422,7 @@ class Run {
   }
 
   int RunConversion(ProgressShare& progress) {
-    const ConversionContext context;
+    const ConversionContext context{&QtDrawingFacility(), watermarkFont_.get()};
     const FileConverter convert = EngineConverter(settings_, context);
     // The files are converted in helper processes; this process converts only when none can
     // be started.
@@ -444,6 +449,7 @@ class Run {
   std::string inputFolder_;
   std::string stopLine_;
   InputSet inputs_;
+  std::unique_ptr<DrawFont> watermarkFont_;  // only for a text watermark
 };
 
 }  // namespace
@@ -458,30 +464,6 @@ bool CheckDepth(const std::string& extension, int depth) {
     if (d == depth) return true;
   }
   return false;
-}
-
-int FontStyleFlags(int fontStyle) {
-  switch (fontStyle) {
-    case 1:
-      return 256;
-    case 2:
-      return 512;
-    case 3:
-      return 768;
-    default:
-      return 0;
-  }
-}
-
-int FontEffectFlags(int fontEffect) {
-  switch (fontEffect) {
-    case 1:
-      return 4;
-    case 2:
-      return 8;
-    default:
-      return 0;
-  }
 }
 
 int ConsoleRun(const CommandLineOptions& options, Settings& settings, RunState& state,

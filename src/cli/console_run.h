@@ -20,10 +20,6 @@ bool IsOfferedOutput(const std::string& extension);
 // True for 0 (automatic) or one of the extension's listed depths.
 bool CheckDepth(const std::string& extension, int depth);
 
-// Font flags as the font chooser and the watermark font use them.
-int FontStyleFlags(int fontStyle);
-int FontEffectFlags(int fontEffect);
-
 // Runs one console conversion and returns the exit code. Relative paths are taken relative to
 // `currentFolder` (ending in "/").
 int ConsoleRun(const CommandLineOptions& options, Settings& settings, RunState& state,
