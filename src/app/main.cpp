@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/image_library.h"
 #include "i18n/text_format.h"
 #include "platform/console.h"
+#include "platform/draw_font.h"
+#include "platform/draw_qt.h"
 #include "platform/instance_lock.h"
 #include "settings/config_file.h"
 
@@ -54,11 +57,16 @@ void SeedForTests(pictorix::RunState& state) {
 }
 
 // HERE, and only here, a helper process builds what its frame and watermark stages draw with.
-// It must match what the console run builds for converting in its own process, or files
-// converted by helpers would differ from files converted in place. There is no drawing
-// facility yet, so both hand the pages through those stages undrawn.
-std::optional<pictorix::HelperContext> BuildHelperContext(const pictorix::Settings&) {
-  return pictorix::HelperContext{};
+// It must match what the console run builds for converting in its own process (the drawing
+// facility, and the watermark font only for a text watermark), or files converted by helpers
+// would differ from files converted in place.
+std::optional<pictorix::HelperContext> BuildHelperContext(const pictorix::Settings& settings) {
+  std::shared_ptr<const pictorix::DrawFont> font;
+  if (settings.doWatermark == 1) {
+    font = pictorix::CreateWatermarkFont(settings);
+    if (!font) return std::nullopt;
+  }
+  return pictorix::HelperContext{{&pictorix::QtDrawingFacility(), font.get()}, font};
 }
 
 }  // namespace

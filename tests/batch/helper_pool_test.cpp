@@ -16,6 +16,8 @@
 #include "engine/image_library.h"
 #include "engine/output_file.h"
 #include "engine/output_format.h"
+#include "platform/draw_font.h"
+#include "platform/draw_qt.h"
 #include "support/temp_dir.h"
 
 namespace pictorix {
@@ -136,6 +138,18 @@ TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
     int jobs;
     std::string program = PICTORIX_BINARY;
   };
+  // A text watermark that reads what the file and page before left, drawn as the console run
+  // draws it; the helpers make their own font and facility.
+  const auto watermark = [](Settings& s) {
+    s.doWatermark = 1;
+    s.text = "No %n% %rnd% %width%x%height% %bpp%";
+    s.fontSize = 7;
+    s.textXOffset = 0;
+    s.textYOffset = 0;
+    s.doImageResize = 1;
+    s.imageWidth = 160;
+    s.imageHeight = 120;
+  };
   const Case cases[] = {
       {"counters and page facts in the name",
        [](Settings& s) { s.filenameMask = "%n%_%rnd%_%filename%_%width%x%height%x%bpp%.%ext%"; },
@@ -147,6 +161,7 @@ TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
        },
        2},
       {"one helper, no subfolders", [](Settings& s) { s.keepSubfolders = 0; }, 1},
+      {"a watermark naming what the files before left, one file at a time", watermark, 2},
       {"no helper can be started", [](Settings& s) { s.filenameMask = "%n%_%filename%.%ext%"; }, 2,
        dir_.File("missing-program")},
   };
@@ -156,7 +171,9 @@ TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
     settings_.fileTimestamp = 1;
     c.set(settings_);
 
-    const ConversionContext context;
+    const std::unique_ptr<DrawFont> font =
+        settings_.doWatermark == 1 ? CreateWatermarkFont(settings_) : nullptr;
+    const ConversionContext context{&QtDrawingFacility(), font.get()};
     const Outcome alone = Run(nullptr, {}, context);
     const auto aloneTree = ReadTree(out());
     // Only the run without helpers may fall back on converting here; the others must convert
