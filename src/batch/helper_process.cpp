@@ -127,10 +127,14 @@ bool HelperProcess::Reap(bool wait) {
 }
 
 void HelperProcess::Kill() {
+  // Killed before its socket closes: a helper that saw the socket close first would start to
+  // leave by itself, and whatever it starts then (a sanitizer's leak check, say) could outlive
+  // it.
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
   CloseChannel();
-  if (reaped_) return;
-  kill(pid_, SIGKILL);
-  Reap(true);
 }
 
 void HelperProcess::Stop(std::chrono::milliseconds grace) {
