@@ -38,15 +38,19 @@ void WriteTiff(const std::string& path, int pages) {
   FreeImage_CloseMultiBitmap(file, 0);
 }
 
-// Every file below `folder`: its bytes and modification time.
-std::map<std::string, std::pair<std::string, int64_t>> ReadTree(const std::string& folder) {
-  std::map<std::string, std::pair<std::string, int64_t>> tree;
+// The inputs' modification time, which the runs give their output files.
+constexpr int64_t kInputTime = 1200000000;
+
+// Every file below `folder`: its bytes, and whether it was given the inputs' time. (A page the
+// timestamp does not reach keeps the time it was written, which differs from run to run.)
+std::map<std::string, std::pair<std::string, bool>> ReadTree(const std::string& folder) {
+  std::map<std::string, std::pair<std::string, bool>> tree;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     struct stat info {};
     stat(entry.path().c_str(), &info);
     tree[fs::relative(entry.path(), folder).string()] = {testing::ReadBytes(entry.path()),
-                                                         info.st_mtim.tv_sec};
+                                                         info.st_mtim.tv_sec == kInputTime};
   }
   return tree;
 }
@@ -85,7 +89,7 @@ class HelperPoolTest : public ::testing::Test {
       } else {
         WriteTiff(path, pages);
       }
-      const timespec times[2] = {{0, UTIME_OMIT}, {1200000000, 0}};
+      const timespec times[2] = {{0, UTIME_OMIT}, {kInputTime, 0}};
       utimensat(AT_FDCWD, path.c_str(), times, 0);
       inputs_.Store(path, {true, std::string(name).starts_with("sub/") ? "sub/" : ""});
     }

@@ -42,12 +42,15 @@ void WriteTiff(const std::string& path, int pages, int width = 40, int height = 
   FreeImage_CloseMultiBitmap(multi, flags);
 }
 
+// The inputs' modification time, which the runs give their output files.
+constexpr int64_t kInputTime = 1300000000;
+
 struct FileState {
   std::string bytes;
-  int64_t modified = 0;
+  bool stamped = false;  // given the input's time
   bool operator==(const FileState&) const = default;
   friend void PrintTo(const FileState& file, std::ostream* out) {
-    *out << file.bytes.size() << " bytes, modified at " << file.modified;
+    *out << file.bytes.size() << " bytes" << (file.stamped ? ", stamped" : "");
   }
 };
 using Tree = std::map<std::string, FileState>;
@@ -59,7 +62,7 @@ Tree ReadTree(const std::string& folder) {
     struct stat info {};
     stat(entry.path().c_str(), &info);
     tree[fs::relative(entry.path(), folder).string()] = {testing::ReadBytes(entry.path()),
-                                                         info.st_mtim.tv_sec};
+                                                         info.st_mtim.tv_sec == kInputTime};
   }
   return tree;
 }
@@ -123,7 +126,7 @@ TEST_F(ParallelRunTest, OneOrTwoHelpersMakeTheSameFilesAndLines) {
     walk.emplace_back(WalkingBucket(dir.File(name)), name);
     const std::string path = dir.File(name);
     WriteTiff(path, pages);
-    const timespec times[2] = {{0, UTIME_OMIT}, {1300000000, 0}};
+    const timespec times[2] = {{0, UTIME_OMIT}, {kInputTime, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
   std::sort(walk.begin(), walk.end());
