@@ -11,21 +11,10 @@
 #include "batch/engine_converter.h"
 #include "engine/output_format.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace pictorix {
 namespace {
-
-void WriteTiff(const std::string& path, int pages) {
-  FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE, TRUE, 0);
-  ASSERT_NE(file, nullptr);
-  for (int page = 0; page < pages; ++page) {
-    RGBQUAD colour{0, 0, static_cast<BYTE>(100 * page), 0};
-    FIBITMAP* image = FreeImage_AllocateEx(8 + page, 8, 24, &colour);
-    FreeImage_AppendPage(file, image);
-    FreeImage_Unload(image);
-  }
-  FreeImage_CloseMultiBitmap(file, 0);
-}
 
 TEST(EngineRunTest, NumbersSavedFilesInWalkingOrderAndStampsEveryPage) {
   testing::TempDir dir;
@@ -40,14 +29,13 @@ TEST(EngineRunTest, NumbersSavedFilesInWalkingOrderAndStampsEveryPage) {
   std::filesystem::create_directory(state.outputFolder);
 
   std::filesystem::create_directory(dir.File("in"));
-  WriteTiff(dir.File("in/one.tif"), 1);
+  ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/one.tif"), 1, 8, 8));
   testing::WriteBytes(dir.File("in/broken.tif"), "not a TIFF at all");
-  WriteTiff(dir.File("in/two.tif"), 2);
+  ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/two.tif"), 2, 8, 8));
   InputSet inputs;
   for (const char* name : {"one.tif", "broken.tif", "two.tif"}) {
     const std::string path = dir.File(std::string("in/") + name);
-    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    testing::SetModificationTime(path, 1000000000);
     inputs.Store(path, {true, name[0] == 't' ? "sub/" : ""});
   }
 

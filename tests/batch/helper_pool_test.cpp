@@ -19,40 +19,18 @@
 #include "platform/draw_font.h"
 #include "platform/draw_qt.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace pictorix {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Pages of different sizes and colours, so that a page put under the wrong name shows.
-void WriteTiff(const std::string& path, int pages) {
-  FIMULTIBITMAP* file = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE, TRUE, 0);
-  ASSERT_NE(file, nullptr);
-  for (int page = 0; page < pages; ++page) {
-    RGBQUAD colour{static_cast<BYTE>(40 * page), 90, static_cast<BYTE>(200 - 30 * page), 0};
-    FIBITMAP* image = FreeImage_AllocateEx(24 + 4 * page, 16 + 2 * page, 24, &colour);
-    FreeImage_AppendPage(file, image);
-    FreeImage_Unload(image);
-  }
-  FreeImage_CloseMultiBitmap(file, 0);
-}
-
 // The inputs' modification time, which the runs give their output files.
 constexpr int64_t kInputTime = 1200000000;
 
-// Every file below `folder`: its bytes, and whether it was given the inputs' time. (A page the
-// timestamp does not reach keeps the time it was written, which differs from run to run.)
-std::map<std::string, std::pair<std::string, bool>> ReadTree(const std::string& folder) {
-  std::map<std::string, std::pair<std::string, bool>> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    struct stat info {};
-    stat(entry.path().c_str(), &info);
-    tree[fs::relative(entry.path(), folder).string()] = {testing::ReadBytes(entry.path()),
-                                                         info.st_mtim.tv_sec == kInputTime};
-  }
-  return tree;
+testing::FileTree ReadTree(const std::string& folder) {
+  return testing::ReadTree(folder, kInputTime);
 }
 
 bool HoldsTemporaryFiles(const std::string& folder) {
@@ -87,10 +65,9 @@ class HelperPoolTest : public ::testing::Test {
       if (pages == 0) {
         testing::WriteBytes(path, "II*\0 not really a TIFF");
       } else {
-        WriteTiff(path, pages);
+        EXPECT_TRUE(testing::WriteTestTiff(path, pages));
       }
-      const timespec times[2] = {{0, UTIME_OMIT}, {kInputTime, 0}};
-      utimensat(AT_FDCWD, path.c_str(), times, 0);
+      testing::SetModificationTime(path, kInputTime);
       inputs_.Store(path, {true, std::string(name).starts_with("sub/") ? "sub/" : ""});
     }
   }

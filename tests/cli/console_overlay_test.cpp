@@ -11,6 +11,7 @@
 #include "cli/help_text.h"
 #include "engine/bitmap.h"
 #include "engine/image_library.h"
+#include "support/console_lines.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -66,9 +67,7 @@ class ConsoleOverlayTest : public ::testing::Test {
     options.insert(options.begin(), {"-i", "photo.tif", "-o", "out"});
     const testing::ProgramResult result = testing::RunProgram(PICTORIX_BINARY, options, dir.Path());
     EXPECT_EQ(result.exitCode, expectedExit) << result.out;
-    std::vector<std::string> lines = result.lines;
-    lines.erase(lines.begin(), lines.begin() + std::min(lines.size(), BannerLines().size()));
-    return lines;
+    return testing::WithoutBanner(result.lines);
   }
 
   Bitmap Output() { return Adopt(FreeImage_Load(FIF_JPEG, dir.File("out/photo.jpg").c_str(), 0)); }

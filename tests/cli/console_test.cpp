@@ -7,25 +7,15 @@
 
 #include "cli/help_text.h"
 #include "engine/image_library.h"
+#include "support/console_lines.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace pictorix {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteTiff(const std::string& path, int pages, int width = 40, int height = 30) {
-  FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE);
-  for (int page = 0; page < pages; ++page) {
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
-    RGBQUAD colour{static_cast<BYTE>(60 * page), 120, 200, 0};
-    FreeImage_FillBackground(bitmap, &colour);
-    FreeImage_AppendPage(multi, bitmap);
-    FreeImage_Unload(bitmap);
-  }
-  FreeImage_CloseMultiBitmap(multi);
-}
 
 struct Case {
   std::vector<std::string> arguments;
@@ -48,9 +38,9 @@ class ConsoleTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     fs::create_directories(dir.File("in/sub"));
     fs::create_directories(dir.File("out"));
-    WriteTiff(dir.File("in/a.tif"), 1);
-    WriteTiff(dir.File("in/b.tiff"), 3);
-    WriteTiff(dir.File("in/sub/c.tif"), 1);
+    testing::WriteTestTiff(dir.File("in/a.tif"), 1, 40, 30);
+    testing::WriteTestTiff(dir.File("in/b.tiff"), 3, 40, 30);
+    testing::WriteTestTiff(dir.File("in/sub/c.tif"), 1, 40, 30);
     testing::WriteBytes(dir.File("in/notes.txt"), "not an image");
     for (const char* list : {"files.lst", "files.TXT", "files.csv"}) {
       testing::WriteBytes(dir.File(list), dir.File("in/a.tif") + "\n");

@@ -16,8 +16,10 @@
 #include "engine/image_library.h"
 #include "engine/output_file.h"
 #include "input/input_set.h"
+#include "support/console_lines.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
 
 namespace pictorix {
 namespace {
@@ -30,50 +32,12 @@ constexpr bool kAddressSanitizer = true;  // its helpers run without a memory li
 constexpr bool kAddressSanitizer = false;
 #endif
 
-void WriteTiff(const std::string& path, int pages, int width = 40, int height = 30, int flags = 0) {
-  FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), TRUE, FALSE);
-  for (int page = 0; page < pages; ++page) {
-    FIBITMAP* bitmap = FreeImage_Allocate(width + 3 * page, height, 24);
-    RGBQUAD colour{static_cast<BYTE>(70 * page), 120, static_cast<BYTE>(path.size() * 9), 0};
-    FreeImage_FillBackground(bitmap, &colour);
-    FreeImage_AppendPage(multi, bitmap);
-    FreeImage_Unload(bitmap);
-  }
-  FreeImage_CloseMultiBitmap(multi, flags);
-}
-
 // The inputs' modification time, which the runs give their output files.
 constexpr int64_t kInputTime = 1300000000;
 
-struct FileState {
-  std::string bytes;
-  bool stamped = false;  // given the input's time
-  bool operator==(const FileState&) const = default;
-  friend void PrintTo(const FileState& file, std::ostream* out) {
-    *out << file.bytes.size() << " bytes" << (file.stamped ? ", stamped" : "");
-  }
-};
-using Tree = std::map<std::string, FileState>;
+using Tree = testing::FileTree;
 
-Tree ReadTree(const std::string& folder) {
-  Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    struct stat info {};
-    stat(entry.path().c_str(), &info);
-    tree[fs::relative(entry.path(), folder).string()] = {testing::ReadBytes(entry.path()),
-                                                         info.st_mtim.tv_sec == kInputTime};
-  }
-  return tree;
-}
-
-std::vector<std::string> WithoutBanner(std::vector<std::string> lines) {
-  const std::vector<std::string> banner = BannerLines();
-  if (lines.size() >= banner.size() && std::equal(banner.begin(), banner.end(), lines.begin())) {
-    lines.erase(lines.begin(), lines.begin() + static_cast<long>(banner.size()));
-  }
-  return lines;
-}
+Tree ReadTree(const std::string& folder) { return testing::ReadTree(folder, kInputTime); }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -125,9 +89,8 @@ TEST_F(ParallelRunTest, OneOrTwoHelpersMakeTheSameFilesAndLines) {
   for (const auto& [name, pages] : files) {
     walk.emplace_back(WalkingBucket(dir.File(name)), name);
     const std::string path = dir.File(name);
-    WriteTiff(path, pages);
-    const timespec times[2] = {{0, UTIME_OMIT}, {kInputTime, 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    ASSERT_TRUE(testing::WriteTestTiff(path, pages, 40, 30));
+    testing::SetModificationTime(path, kInputTime);
   }
   std::sort(walk.begin(), walk.end());
   testing::WriteBytes(dir.File(walk[3].second), "II*\0 broken");
@@ -184,18 +147,18 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
       {"hang", {"--jobs=2", "--file-timeout=1"}, {{"PICTORIX_TEST_HELPER_SLEEP", "bad.tif"}}},
       {"memory", {"--jobs=2", "--memory-limit=64"}, {}, true},
   };
-  WriteTiff(dir.File("in/good1.tif"), 1);
-  WriteTiff(dir.File("in/good2.tif"), 2);
-  WriteTiff(dir.File("in/sub/good3.tif"), 1);
+  testing::WriteTestTiff(dir.File("in/good1.tif"), 1, 40, 30);
+  testing::WriteTestTiff(dir.File("in/good2.tif"), 2, 40, 30);
+  testing::WriteTestTiff(dir.File("in/sub/good3.tif"), 1, 40, 30);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.hugeBadFile && kAddressSanitizer) continue;
     // Two pages, so that the fault strikes with a temporary file already written; or one page
     // that needs about 100 MB in memory while its file stays small.
     if (c.hugeBadFile) {
-      WriteTiff(dir.File("in/bad.tif"), 1, 6000, 6000, TIFF_DEFLATE);
+      testing::WriteTestTiff(dir.File("in/bad.tif"), 1, 6000, 6000, TIFF_DEFLATE);
     } else {
-      WriteTiff(dir.File("in/bad.tif"), 2);
+      testing::WriteTestTiff(dir.File("in/bad.tif"), 2, 40, 30);
     }
     const testing::ProgramResult result = Run(c.options, c.environment);
     EXPECT_EQ(result.exitCode, 2);
@@ -212,11 +175,11 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
 
 TEST_F(ParallelRunTest, ARunWhereEveryFileFailsStillEndsCleanly) {
   testing::WriteBytes(dir.File("in/broken.tif"), "II*\0 broken");
-  WriteTiff(dir.File("in/crash.tif"), 2);
+  testing::WriteTestTiff(dir.File("in/crash.tif"), 2, 40, 30);
   const testing::ProgramResult result =
       Run({"--jobs=2"}, {{"PICTORIX_TEST_HELPER_ABORT", "crash.tif"}});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(WithoutBanner(result.lines),
+  EXPECT_EQ(testing::WithoutBanner(result.lines),
             (std::vector<std::string>{"Preparing...", "Importing...",
                                       "Import complete, new files added: 2", "Converting...",
                                       "Conversion stopped"}));
