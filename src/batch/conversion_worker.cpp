@@ -8,7 +8,6 @@
 #include <string>
 
 #include "batch/signature.h"
-#include "engine/convert_file.h"
 
 namespace pictorix {
 
@@ -27,11 +26,6 @@ bool IsFolder(const std::string& path) {
 bool SetModificationTime(const std::string& path, const timespec& when) {
   const timespec times[2] = {{0, UTIME_OMIT}, when};
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
-// The page files of a multi-page input, numbered from 1 without gaps.
-std::string PageFilePath(const RunState& state, int page) {
-  return InsertPageSuffix(state.outputPath, state.outputExtension.size(), page);
 }
 
 }  // namespace
@@ -69,12 +63,11 @@ bool ApplyFileTimestamp(const Settings& settings, const RunState& state) {
     return false;
   }
 
-  bool stamped = SetModificationTime(state.outputPath, when);
-  // With all pages loaded, a multi-page input was saved as one file per page.
-  if (settings.tiffFrameLoading == 0) {
-    for (int page = 1; SetModificationTime(PageFilePath(state, page), when); ++page) {
-      stamped = true;
-    }
+  // Exactly the files this input produced: every page file of a multi-page input, and never a
+  // file of the same name left over from an earlier, longer run.
+  bool stamped = false;
+  for (const std::string& path : state.savedOutputs) {
+    stamped = SetModificationTime(path, when) || stamped;
   }
   return stamped;
 }
@@ -83,6 +76,7 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
                const DebugSink& debug) {
   state.inputPath = item.path;
   state.relativeSubfolder = item.entry.subfolder;
+  state.savedOutputs.clear();
   if (settings.keepSubfolders != 0) EnsureOutputSubfolder(state);
   if (debug) {
     debug("Processing: " + state.inputPath);

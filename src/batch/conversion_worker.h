@@ -74,9 +74,9 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
 int64_t FinishFile(const Settings& settings, RunState& state, bool converted, int64_t elapsedMs,
                    const DebugSink& debug);
 
-// Gives the output file(s) of the file in hand the modification time that "File Timestamp"
-// asks for: 1 the input file's, 2 "Custom Timestamp"; 0 leaves them. Also stamps the
-// page-numbered files of a multi-page input. False when nothing could be stamped.
+// Gives the files written for the input in hand (state.savedOutputs, page files included) the
+// modification time that "File Timestamp" asks for: 1 the input file's, 2 "Custom Timestamp";
+// 0 leaves them. False when nothing could be stamped.
 bool ApplyFileTimestamp(const Settings& settings, const RunState& state);
 
 // "Custom Timestamp" counts local wall-clock seconds; this is the moment it names.

@@ -245,6 +245,7 @@ bool HelperPool::Commit(const HelperResult& result, RunState& state) {
   for (const HelperPage& page : result.pages) {
     const std::string target = NameOutputPage(settings_, state, page.facts);
     saved = !page.temporaryPath.empty() && CommitTemporary(page.temporaryPath, target);
+    if (saved) state.savedOutputs.push_back(target);
   }
   return saved;
 }

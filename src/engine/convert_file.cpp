@@ -182,7 +182,11 @@ bool ConvertFile(const Settings& settings, RunState& state, const ConversionCont
   return ConvertPages(settings, state, context,
                       [&settings](const Bitmap& image, const PageFacts& page, RunState& state) {
                         const std::string target = NameOutputPage(settings, state, page);
-                        return SaveOutputFile(image, state.formatId, state.saveFlags, target);
+                        if (!SaveOutputFile(image, state.formatId, state.saveFlags, target)) {
+                          return false;
+                        }
+                        state.savedOutputs.push_back(target);
+                        return true;
                       });
 }
 

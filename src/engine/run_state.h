@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace pictorix {
 
@@ -24,6 +25,8 @@ struct RunState {
   // Set by the pipeline for each page.
   int32_t sourceDepth = 0;  // bits per pixel of the page as loaded
   std::string outputPath;   // full output path without the page suffix
+  // Every file written for the input in hand, page files included; the timestamp goes to these.
+  std::vector<std::string> savedOutputs;
   int32_t outputWidth = 0;  // size after the resize stage ("%width%", "%height%")
   int32_t outputHeight = 0;
   int32_t outputBpp = 0;  // depth of the page converted last ("%bpp%")

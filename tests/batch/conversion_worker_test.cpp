@@ -39,6 +39,7 @@ struct FakeConverter {
     if (fails.count(name)) return false;
     state.outputPath = state.outputFolder + state.relativeSubfolder + name + ".jpg";
     testing::WriteBytes(state.outputPath, "jpeg");
+    state.savedOutputs.push_back(state.outputPath);
     return true;
   }
 };
@@ -282,25 +283,32 @@ TEST_F(ConversionWorkerTest, StampsOutputsWithTheInputTimeOrTheCustomTime) {
   }
 }
 
-TEST_F(ConversionWorkerTest, StampsEveryPageFileOfAMultiPageInput) {
+TEST_F(ConversionWorkerTest, StampsEveryPageFileOfAMultiPageInputAndNothingElse) {
   AddInputs({"scan.tif"});
   settings.fileTimestamp = 2;
   settings.customTimestamp = 1610712000;
+  // Left over from an earlier run of a longer file: not this input's output.
+  testing::WriteBytes(dir.File("out/scan[3].jpg"), "old");
+  SetModificationTime(dir.File("out/scan[3].jpg"), {1300000000, 0});
   ConversionWorker({settings,
                     state,
                     inputs,
                     progress,
                     [this](RunState& s) {
+                      // Page names need not differ by the page number alone ("%width%").
                       s.outputPath = dir.File("out/scan.jpg");
-                      testing::WriteBytes(dir.File("out/scan[1].jpg"), "1");
-                      testing::WriteBytes(dir.File("out/scan[2].jpg"), "2");
+                      for (const char* page : {"out/scan_40[1].jpg", "out/scan_52[2].jpg"}) {
+                        testing::WriteBytes(dir.File(page), "page");
+                        s.savedOutputs.push_back(dir.File(page));
+                      }
                       return true;
                     },
                     {},
                     {}});
   const int64_t expected = LocalSecondsToUnixTime(1610712000);
-  EXPECT_EQ(ModificationTime(dir.File("out/scan[1].jpg")).seconds, expected);
-  EXPECT_EQ(ModificationTime(dir.File("out/scan[2].jpg")).seconds, expected);
+  EXPECT_EQ(ModificationTime(dir.File("out/scan_40[1].jpg")).seconds, expected);
+  EXPECT_EQ(ModificationTime(dir.File("out/scan_52[2].jpg")).seconds, expected);
+  EXPECT_EQ(ModificationTime(dir.File("out/scan[3].jpg")).seconds, 1300000000);
 }
 
 TEST(EnsureOutputSubfolderTest, CreatesEachMissingLevel) {

@@ -20,7 +20,8 @@ TEST(EngineRunTest, NumbersSavedFilesInWalkingOrderAndStampsEveryPage) {
   testing::TempDir dir;
   Settings settings;
   SetDefaults(settings, true);
-  settings.filenameMask = "%n%_%filename%.%ext%";
+  // Page names differ by more than the page number: the width is in them too.
+  settings.filenameMask = "%n%_%filename%_%width%.%ext%";
   settings.fileTimestamp = 1;
   settings.keepSubfolders = 1;
   RunState state;
@@ -45,12 +46,12 @@ TEST(EngineRunTest, NumbersSavedFilesInWalkingOrderAndStampsEveryPage) {
   for (const auto& item : inputs.Walk()) {
     const std::string number = "0000" + std::to_string(n);
     if (item.path.ends_with("one.tif")) {
-      expected.push_back(number + "_one.jpg");
+      expected.push_back(number + "_one_8.jpg");
       ++n;
     }
     if (item.path.ends_with("two.tif")) {
-      expected.push_back("sub/" + number + "_two[1].jpg");
-      expected.push_back("sub/" + number + "_two[2].jpg");
+      expected.push_back("sub/" + number + "_two_8[1].jpg");
+      expected.push_back("sub/" + number + "_two_12[2].jpg");
       ++n;
     }
   }
