@@ -2,11 +2,29 @@
 
 #include <QGuiApplication>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 namespace pictorix {
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's own warnings ("XDG_RUNTIME_DIR not set" and the like) say nothing a console user can act
+// on; only its critical and fatal messages reach stderr.
+void ConsoleMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtCriticalMsg && type != QtFatalMsg) return;
+  if (previousHandler != nullptr) {
+    previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  }
+}
+
+}  // namespace
 
 GuiApplicationHold HoldGuiApplication() {
   static std::mutex mutex;
@@ -22,6 +40,7 @@ GuiApplicationHold HoldGuiApplication() {
 
   // A console run has no display to talk to, and must not need one.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  previousHandler = qInstallMessageHandler(ConsoleMessageHandler);
   // Qt adopts the environment's locale on start; the console's number formats and everything
   // else in the process keep the one they had.
   const std::string locale = std::setlocale(LC_ALL, nullptr);
