@@ -72,6 +72,10 @@ class SettingsView {
     return ValueToKeyword(def.keywordTable, ParseLeadingInt(SettingToText(settings_, def)),
                           def.key);
   }
+  // As the printout shows a setting: enumerations by their keyword, the rest as stored.
+  std::string Shown(std::string_view group, std::string_view key) const {
+    return Def(group, key).keywordTable >= 0 ? Word(group, key) : Value(group, key);
+  }
 
  private:
   static const SettingDef& Def(std::string_view group, std::string_view key) {
@@ -113,6 +117,22 @@ class Run {
   void Debug(std::string_view line) {
     if (debug_) Print(line);
   }
+  // One debug line per (label, key) of a group.
+  void DebugSettings(std::string_view group,
+                     std::initializer_list<std::pair<const char*, const char*>> lines) {
+    for (const auto& [label, key] : lines) Debug(label + view_.Shown(group, key));
+  }
+
+  // Where a watermark goes; the text and the image watermark name these keys alike.
+  void DebugPlacement(const std::string& kind) {
+    const auto shown = [&](const std::string& key) { return view_.Shown("Watermark", key); };
+    Debug("Watermark boundary: " + shown(kind + " Boundary"));
+    Debug("Watermark position: " + shown(kind + " Position"));
+    Debug("Watermark offset (x/y): " + shown(kind + " X Offset") + "/" + shown(kind + " Y Offset"));
+    Debug("Watermark rotation: " + shown(kind + " Rotation"));
+    Debug("Watermark size/mode: " + shown(kind + " Size"));
+  }
+
   std::string Text(std::string_view group, std::string_view key) {
     return language_.LookupText(group, key);
   }
@@ -207,36 +227,26 @@ class Run {
     if (FindSetting("Output", bppKey) == nullptr) return Fail("Error: Invalid conversion type");
     Debug(bppKey + ": " + view_.Value("Output", bppKey));
 
-    // Per-format lines beyond the depth, as (label, key, printed as keyword).
-    struct Line {
-      const char* label;
-      const char* key;
-      bool word;
-    };
-    std::vector<Line> lines;
+    // The format's own settings beyond the depth, as (label, key).
     if (ext == "bmp") {
-      lines = {{"BMP Compression", "BMP Compression", true},
-               {"BMP Color Table", "BMP Color Table", true}};
+      DebugSettings("Output", {{"BMP Compression: ", "BMP Compression"},
+                               {"BMP Color Table: ", "BMP Color Table"}});
     } else if (ext == "exr") {
-      lines = {{"EXR Compression", "EXR Compression", true}};
+      DebugSettings("Output", {{"EXR Compression: ", "EXR Compression"}});
     } else if (ext == "jpg") {
-      lines = {{"JPG Quality", "JPG Quality", false},
-               {"JPG Chroma Subsampling", "JPG Chroma", true},
-               {"JPG Save As", "JPG Save As", true}};
+      DebugSettings("Output", {{"JPG Quality: ", "JPG Quality"},
+                               {"JPG Chroma Subsampling: ", "JPG Chroma"},
+                               {"JPG Save As: ", "JPG Save As"}});
     } else if (ext == "png") {
-      lines = {{"PNG Compression", "PNG Compression", true},
-               {"PNG Interlaced", "PNG Interlaced", false}};
+      DebugSettings("Output", {{"PNG Compression: ", "PNG Compression"},
+                               {"PNG Interlaced: ", "PNG Interlaced"}});
     } else if (ext == "tga") {
-      lines = {{"TGA Compression", "TGA Compression", true}};
+      DebugSettings("Output", {{"TGA Compression: ", "TGA Compression"}});
     } else if (ext == "tiff") {
-      lines = {{"TIFF Compression", "TIFF Compression", true},
-               {"TIFF Color Mode", "TIFF Color Mode", true}};
+      DebugSettings("Output", {{"TIFF Compression: ", "TIFF Compression"},
+                               {"TIFF Color Mode: ", "TIFF Color Mode"}});
     } else if (ext == "webp") {
-      lines = {{"WEBP Quality", "WEBP Quality", false}};
-    }
-    for (const Line& line : lines) {
-      Debug(std::string(line.label) + ": " +
-            (line.word ? view_.Word("Output", line.key) : view_.Value("Output", line.key)));
+      DebugSettings("Output", {{"WEBP Quality: ", "WEBP Quality"}});
     }
 
     if (!CheckDepth(ext, ParseLeadingInt(view_.Value("Output", bppKey)))) {
@@ -305,53 +315,40 @@ class Run {
   bool ValidateFrameAndWatermark() {
     Debug("Frame: " + view_.Word("Frame", "Do Frame"));
     if (settings_.doFrame == 1) {
-      const char* labels[][2] = {{"Frame left: ", "Solid Left"},
-                                 {"Frame right: ", "Solid Right"},
-                                 {"Frame top: ", "Solid Top"},
-                                 {"Frame bottom: ", "Solid Bottom"},
-                                 {"Frame left color: ", "Solid Left Color"},
-                                 {"Frame right color: ", "Solid Right Color"},
-                                 {"Frame top color: ", "Solid Top Color"},
-                                 {"Frame bottom color: ", "Solid Bottom Color"},
-                                 {"Frame opacity: ", "Solid Opacity"}};
-      for (const auto& [label, key] : labels) Debug(label + view_.Value("Frame", key));
+      DebugSettings("Frame", {{"Frame left: ", "Solid Left"},
+                              {"Frame right: ", "Solid Right"},
+                              {"Frame top: ", "Solid Top"},
+                              {"Frame bottom: ", "Solid Bottom"},
+                              {"Frame left color: ", "Solid Left Color"},
+                              {"Frame right color: ", "Solid Right Color"},
+                              {"Frame top color: ", "Solid Top Color"},
+                              {"Frame bottom color: ", "Solid Bottom Color"},
+                              {"Frame opacity: ", "Solid Opacity"}});
     }
     Debug("Watermark: " + view_.Word("Watermark", "Do Watermark"));
     if (settings_.doWatermark == 1) {
-      const auto v = [&](const char* key) { return view_.Value("Watermark", key); };
-      const auto w = [&](const char* key) { return view_.Word("Watermark", key); };
-      Debug("Watermark text: " + v("Text"));
-      Debug("Watermark font: " + v("Font"));
-      Debug("Watermark font size: " + v("Font Size"));
-      Debug("Watermark font leading: " + v("Font Leading"));
-      Debug("Watermark font color: " + v("Font Color"));
-      Debug("Watermark font style: " + w("Font Style"));
-      Debug("Watermark font effect: " + w("Font Effect"));
-      Debug("Watermark text antialiasing: " + v("Text Antialiasing"));
-      Debug("Watermark text alignment: " + w("Text Alignment"));
-      Debug("Watermark text padding: " + v("Text Padding"));
-      Debug("Watermark text opacity: " + v("Text Opacity"));
-      Debug("Watermark background color: " + v("Back Color"));
-      Debug("Watermark background opacity: " + v("Back Opacity"));
-      Debug("Watermark boundary: " + w("Text Boundary"));
-      Debug("Watermark position: " + w("Text Position"));
-      Debug("Watermark offset (x/y): " + v("Text X Offset") + "/" + v("Text Y Offset"));
-      Debug("Watermark rotation: " + v("Text Rotation"));
-      Debug("Watermark size/mode: " + w("Text Size"));
+      DebugSettings("Watermark", {{"Watermark text: ", "Text"},
+                                  {"Watermark font: ", "Font"},
+                                  {"Watermark font size: ", "Font Size"},
+                                  {"Watermark font leading: ", "Font Leading"},
+                                  {"Watermark font color: ", "Font Color"},
+                                  {"Watermark font style: ", "Font Style"},
+                                  {"Watermark font effect: ", "Font Effect"},
+                                  {"Watermark text antialiasing: ", "Text Antialiasing"},
+                                  {"Watermark text alignment: ", "Text Alignment"},
+                                  {"Watermark text padding: ", "Text Padding"},
+                                  {"Watermark text opacity: ", "Text Opacity"},
+                                  {"Watermark background color: ", "Back Color"},
+                                  {"Watermark background opacity: ", "Back Opacity"}});
+      DebugPlacement("Text");
       // Made once for the whole run and released with it.
       watermarkFont_ = CreateWatermarkFont(settings_);
       if (!watermarkFont_) return Fail("Error: Invalid watermark font");
     } else if (settings_.doWatermark == 2) {
-      const auto v = [&](const char* key) { return view_.Value("Watermark", key); };
-      const auto w = [&](const char* key) { return view_.Word("Watermark", key); };
-      Debug("Watermark image: " + v("Image"));
-      Debug("Watermark greyscale: " + v("Image Greyscale"));
-      Debug("Watermark opacity: " + v("Image Opacity"));
-      Debug("Watermark boundary: " + w("Image Boundary"));
-      Debug("Watermark position: " + w("Image Position"));
-      Debug("Watermark offset (x/y): " + v("Image X Offset") + "/" + v("Image Y Offset"));
-      Debug("Watermark rotation: " + v("Image Rotation"));
-      Debug("Watermark size/mode: " + w("Image Size"));
+      DebugSettings("Watermark", {{"Watermark image: ", "Image"},
+                                  {"Watermark greyscale: ", "Image Greyscale"},
+                                  {"Watermark opacity: ", "Image Opacity"}});
+      DebugPlacement("Image");
       if (!IsRegularNonEmptyFile(settings_.image)) return Fail("Error: Invalid watermark image");
     }
     return true;

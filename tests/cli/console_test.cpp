@@ -183,6 +183,15 @@ TEST_F(ConsoleTest, DebugLinesFollowTheOptionsInOrder) {
        false,
        0},
       {{"-d", "-i", "in/a.tif", "--profile=nocli.ini"}, {"JPG Quality: 95"}, false, 0},
+      {{"-q", "-d", "-i", "in/a.tif", "--fr-solid-left=3", "--wm-text=Hi",
+        "--wm-font-style=bolditalic", "--wm-text-position=topleft", "--wm-text-x-offset=$10"},
+       {"Frame: solid", "Frame left: 3", "Frame right: 0", "Frame opacity: 255", "Watermark: text",
+        "Watermark text: Hi", "Watermark font: Arial", "Watermark font style: bolditalic",
+        "Watermark text antialiasing: 0", "Watermark text alignment: left",
+        "Watermark boundary: image", "Watermark position: topleft", "Watermark offset (x/y): 16/10",
+        "Watermark rotation: 0", "Watermark size/mode: fixed"},
+       false,
+       0},
   };
   for (const Case& c : cases) Check(c);
   // Quiet keeps the status lines out but not the debug lines.
