@@ -39,6 +39,31 @@ std::string CreateTemporaryFile(const std::string& folder) {
   return {};
 }
 
+bool CopyFileContents(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  bool ok = out >= 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += w;
+    }
+  }
+  if (out >= 0 && close(out) != 0) ok = false;
+  close(in);
+  return ok;
+}
+
 }  // namespace
 
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
@@ -56,8 +81,19 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
 
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath) {
   if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) return true;
+  bool committed = false;
+  // The final folder may be another file system (a mount inside the output tree): copy the file
+  // to a temporary there first, so the name still never shows a partly written file.
+  if (errno == EXDEV) {
+    const std::string nearTarget = CreateTemporaryFile(FolderOf(finalPath));
+    if (!nearTarget.empty()) {
+      committed = CopyFileContents(temporaryPath, nearTarget) &&
+                  std::rename(nearTarget.c_str(), finalPath.c_str()) == 0;
+      if (!committed) DiscardTemporary(nearTarget);
+    }
+  }
   DiscardTemporary(temporaryPath);
-  return false;
+  return committed;
 }
 
 void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }

@@ -171,6 +171,26 @@ TEST_F(ConvertFileTest, UnwritableOutputFails) {
   EXPECT_TRUE(std::filesystem::is_empty(out_ + "photo.jpg"));
 }
 
+// A temporary written in one file system (the output folder) and named in another (a mount
+// inside the output tree) still arrives whole, and no temporary stays behind on either side.
+TEST(CommitTemporary, CrossesFileSystems) {
+  TempDir dir;
+  TempDir shm("/dev/shm");
+  struct stat a {
+  }, b{};
+  if (stat(dir.Path().c_str(), &a) != 0 || stat(shm.Path().c_str(), &b) != 0 ||
+      a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  }
+  const std::string temporary = shm.File(".pictorix-1-1.tmp");
+  testing::WriteBytes(temporary, "jpeg bytes");
+  testing::WriteBytes(dir.File("photo.jpg"), "older file");
+  EXPECT_TRUE(CommitTemporary(temporary, dir.File("photo.jpg")));
+  EXPECT_EQ(testing::ReadBytes(dir.File("photo.jpg")), "jpeg bytes");
+  EXPECT_EQ(FileNames(dir.Path()), Names{"photo.jpg"});
+  EXPECT_TRUE(FileNames(shm.Path()).empty());
+}
+
 TEST_F(ConvertFileTest, OutputFilesGetTheUsualPermissions) {
   testing::WriteTiff(dir_.File("photo.tif"), testing::MakeRgb(16, 8, 1, 2, 3));
   const mode_t mask = umask(022);

@@ -13,8 +13,9 @@ namespace pictorix::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pictorix-XXXXXX").string();
+  // A new folder below `parent` (the system's temporary folder by default).
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "pictorix-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
     path_ += '/';
   }
