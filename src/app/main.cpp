@@ -17,7 +17,6 @@
 #include "i18n/text_format.h"
 #include "platform/console.h"
 #include "platform/draw_font.h"
-#include "platform/draw_qt.h"
 #include "platform/instance_lock.h"
 #include "settings/config_file.h"
 
@@ -56,17 +55,11 @@ void SeedForTests(pictorix::RunState& state) {
   }
 }
 
-// HERE, and only here, a helper process builds what its frame and watermark stages draw with.
-// It must match what the console run builds for converting in its own process (the drawing
-// facility, and the watermark font only for a text watermark), or files converted by helpers
-// would differ from files converted in place.
+// A helper draws with what the console run draws with when it converts in place.
 std::optional<pictorix::HelperContext> BuildHelperContext(const pictorix::Settings& settings) {
-  std::shared_ptr<const pictorix::DrawFont> font;
-  if (settings.doWatermark == 1) {
-    font = pictorix::CreateWatermarkFont(settings);
-    if (!font) return std::nullopt;
-  }
-  return pictorix::HelperContext{{&pictorix::QtDrawingFacility(), font.get()}, font};
+  std::optional<pictorix::DrawingResources> resources = pictorix::MakeDrawingResources(settings);
+  if (!resources) return std::nullopt;
+  return pictorix::HelperContext{resources->Context(), resources->watermarkFont};
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "input/import.h"
 #include "input/input_list.h"
 #include "platform/draw_font.h"
-#include "platform/draw_qt.h"
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
 #include "settings/settings_table.h"
@@ -342,8 +341,8 @@ class Run {
                                   {"Watermark background opacity: ", "Back Opacity"}});
       DebugPlacement("Text");
       // Made once for the whole run and released with it.
-      watermarkFont_ = CreateWatermarkFont(settings_);
-      if (!watermarkFont_) return Fail("Error: Invalid watermark font");
+      drawing_ = MakeDrawingResources(settings_);
+      if (!drawing_) return Fail("Error: Invalid watermark font");
     } else if (settings_.doWatermark == 2) {
       DebugSettings("Watermark", {{"Watermark image: ", "Image"},
                                   {"Watermark greyscale: ", "Image Greyscale"},
@@ -419,7 +418,9 @@ class Run {
   }
 
   int RunConversion(ProgressShare& progress) {
-    const ConversionContext context{&QtDrawingFacility(), watermarkFont_.get()};
+    // Without a text watermark there is no font to make, so this cannot fail.
+    if (!drawing_) drawing_ = MakeDrawingResources(settings_);
+    const ConversionContext context = drawing_->Context();
     const FileConverter convert = EngineConverter(settings_, context);
     // The files are converted in helper processes; this process converts only when none can
     // be started.
@@ -446,7 +447,7 @@ class Run {
   std::string inputFolder_;
   std::string stopLine_;
   InputSet inputs_;
-  std::unique_ptr<DrawFont> watermarkFont_;  // only for a text watermark
+  std::optional<DrawingResources> drawing_;  // made once per run, released with it
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/draw_qt.h"
+
 namespace pictorix {
 namespace {
 
@@ -84,6 +86,19 @@ bool IsFontFamilyAvailable(const std::string& family) {
 std::unique_ptr<DrawFont> CreateWatermarkFont(const Settings& settings) {
   return CreateDrawFont(settings.font, settings.fontSize,
                         FontStyleFlags(settings.fontStyle) + FontEffectFlags(settings.fontEffect));
+}
+
+ConversionContext DrawingResources::Context() const {
+  return {&QtDrawingFacility(), watermarkFont.get()};
+}
+
+std::optional<DrawingResources> MakeDrawingResources(const Settings& settings) {
+  DrawingResources resources;
+  if (settings.doWatermark == 1) {
+    resources.watermarkFont = CreateWatermarkFont(settings);
+    if (!resources.watermarkFont) return std::nullopt;
+  }
+  return resources;
 }
 
 }  // namespace pictorix

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/conversion_context.h"
 #include "engine/drawing.h"
 #include "settings/settings.h"
 
@@ -41,5 +43,15 @@ std::unique_ptr<DrawFont> CreateDrawFont(const std::string& family, int points, 
 
 // The watermark font of a run: "Font", "Font Size", "Font Style" and "Font Effect".
 std::unique_ptr<DrawFont> CreateWatermarkFont(const Settings& settings);
+
+// What the frame and watermark stages of one process draw with: the Qt drawing facility and,
+// for a text watermark only, the run's watermark font. Every process that converts builds it
+// here, so files converted in helpers and in place see the same resources.
+struct DrawingResources {
+  std::shared_ptr<const DrawFont> watermarkFont;  // null without a text watermark
+  ConversionContext Context() const;
+};
+// Nothing when a text watermark's font cannot be made.
+std::optional<DrawingResources> MakeDrawingResources(const Settings& settings);
 
 }  // namespace pictorix
