@@ -16,6 +16,7 @@
 #include "batch/helper_protocol.h"
 #include "engine/convert_file.h"
 #include "engine/output_file.h"
+#include "settings/path_text.h"
 
 namespace pictorix {
 namespace {
@@ -50,11 +51,6 @@ void LimitMemory(int64_t bytes) {
   setrlimit(RLIMIT_AS, &limit);
 }
 
-std::string FileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Faults on demand for the tests of a run's recovery. Unset in normal use, and then nothing
 // happens. Each names an input file (without its folder); the fault strikes once the file's
 // first page has been written to its temporary file, so that the run also has to clear up what
@@ -69,7 +65,7 @@ class TestFaults {
 
   void AfterFirstPage(const std::string& inputPath) const {
     if (abortOn_.empty() && sleepOn_.empty()) return;
-    const std::string name = FileName(inputPath);
+    const std::string name = FileNamePart(inputPath);
     if (name == abortOn_) std::abort();
     if (name == sleepOn_) {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));

@@ -2,6 +2,7 @@
 
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
+#include "settings/path_text.h"
 #include "settings/settings_table.h"
 #include "settings/text_case.h"
 
@@ -16,8 +17,6 @@ std::string_view Trim(std::string_view s, std::string_view blanks) {
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
-
-std::string_view TrimSpaces(std::string_view s) { return Trim(s, " "); }
 
 std::string StripQuotes(std::string_view s) { return std::string(Trim(s, "\"")); }
 

@@ -8,16 +8,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "settings/path_text.h"
+
 namespace pictorix {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".pictorix-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Creates an empty file under a name no other thread or process uses, with the permissions a
 // new output file gets. Empty when the folder cannot be written.
@@ -69,7 +66,7 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
                             const std::string& finalPath) {
   if (!image) return {};
-  std::string temporaryPath = CreateTemporaryFile(FolderOf(finalPath));
+  std::string temporaryPath = CreateTemporaryFile(FolderPart(finalPath));
   if (temporaryPath.empty()) return {};
   if (!FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(formatId), image.get(), temporaryPath.c_str(),
                       saveFlags)) {
@@ -85,7 +82,7 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
   // The final folder may be another file system (a mount inside the output tree): copy the file
   // to a temporary there first, so the name still never shows a partly written file.
   if (errno == EXDEV) {
-    const std::string nearTarget = CreateTemporaryFile(FolderOf(finalPath));
+    const std::string nearTarget = CreateTemporaryFile(FolderPart(finalPath));
     if (!nearTarget.empty()) {
       committed = CopyFileContents(temporaryPath, nearTarget) &&
                   std::rename(nearTarget.c_str(), finalPath.c_str()) == 0;

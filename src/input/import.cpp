@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "input/path_text.h"
+#include "settings/path_text.h"
 
 namespace pictorix {
 

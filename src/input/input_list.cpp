@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "input/path_text.h"
+#include "settings/path_text.h"
 #include "settings/text_case.h"
 
 namespace pictorix {
@@ -27,11 +27,6 @@ std::string PathExtension(std::string_view path) {
   const std::string_view after = path.substr(dot + 1);
   if (after.find_first_of("/ ") != std::string_view::npos) return {};
   return ToLowerAscii(after);
-}
-
-std::string FolderPart(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
 std::string RelativeSubfolder(std::string_view path, std::string_view baseFolder) {

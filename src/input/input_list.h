@@ -11,6 +11,7 @@
 
 #include "engine/run_state.h"
 #include "input/input_set.h"
+#include "settings/path_text.h"
 #include "settings/settings.h"
 
 namespace pictorix {
@@ -48,9 +49,6 @@ bool AddInputFile(const InputContext& context, const std::string& path);
 
 // The lower-case extension: the text after the last "." unless a "/" or a space follows it.
 std::string PathExtension(std::string_view path);
-
-// Everything up to and including the last "/"; empty when there is none.
-std::string FolderPart(std::string_view path);
 
 // The folder of `path` with every occurrence of `baseFolder` removed, when it contains it;
 // otherwise, or when either is empty, empty. "/in/" and "/in/a/b/x.tif" give "a/b/".

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "settings/path_text.h"
 #include "settings/text_case.h"
 
 namespace pictorix {
@@ -198,10 +199,9 @@ void IniWriter::Key(std::string_view key, std::string_view value) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          const std::function<bool()>& beforeRename) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string("./") : folder) + "." +
-                     path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const std::string folder = FolderPart(path);
+  std::string temp =
+      (folder.empty() ? std::string("./") : folder) + "." + FileNamePart(path) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;
 

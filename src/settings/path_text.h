@@ -1,4 +1,4 @@
-// Small text helpers for paths and list lines.
+// Small text helpers for paths and list lines, shared by every subsystem.
 #pragma once
 
 #include <string>
@@ -18,6 +18,18 @@ inline std::string_view TrimSpaces(std::string_view text) {
 inline std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+// Everything up to and including the last "/"; empty when there is none.
+inline std::string FolderPart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+// The text after the last "/" (the whole path when there is none).
+inline std::string FileNamePart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace pictorix
