@@ -10,7 +10,7 @@ packages=(
   # image engine and the libraries behind it
   libfreeimage-dev libtiff-dev libpng-dev libjpeg-dev libarchive-dev
   # drawing, fonts and the window front end
-  qt6-base-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fontconfig
+  qt6-base-dev qt6-svg-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fontconfig
   # tests, screenshots and benchmarks
   googletest libgtest-dev libgmock-dev xvfb xauth openbox libbenchmark-dev hyperfine
   # handy for looking at TIFF files by hand and in tests

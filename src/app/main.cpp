@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_app.h"
 #include "batch/conversion_helper.h"
 #include "batch/memory_tuning.h"
 #include "cli/run_command_line.h"
@@ -26,6 +27,13 @@ std::string ProgramName(const char* argv0) {
   return std::filesystem::path(argv0 != nullptr ? argv0 : "pictorix").stem().string();
 }
 
+std::string ProgramFolder() {
+  std::error_code ec;
+  std::string folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+  if (!folder.ends_with('/')) folder += '/';
+  return folder;
+}
+
 std::string CurrentFolder() {
   std::error_code ec;
   std::string folder = std::filesystem::current_path(ec).string();
@@ -33,18 +41,33 @@ std::string CurrentFolder() {
   return folder;
 }
 
-// The window front end is not part of this build yet; say so instead of pretending.
-int StartWindow(pictorix::Console& console) {
+// Parameters that are not options but name existing files or folders (a file manager's "Open
+// with"), made absolute: the window adds them to its list.
+std::vector<std::string> PathsToOpen(const std::vector<std::string>& parameters,
+                                     const std::string& currentFolder) {
+  std::vector<std::string> paths;
+  for (const std::string& parameter : parameters) {
+    if (parameter.empty() || parameter.front() == '-') continue;
+    const std::string path = parameter.front() == '/' ? parameter : currentFolder + parameter;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) paths.push_back(path);
+  }
+  return paths;
+}
+
+int StartWindow(int argc, char** argv, const std::vector<std::string>& parameters) {
+  if (!pictorix::HasWindowPlatform()) {
+    std::fprintf(stderr, "%s\n", pictorix::NoDisplayMessage(ProgramName(argv[0])).c_str());
+    return 1;
+  }
   const std::string dataFolder = pictorix::DataFolder();
   pictorix::EnsureFolder(dataFolder);
   const std::string title =
       pictorix::TitleWithVersion(pictorix::ProductTitle, pictorix::ProgramVersion);
   pictorix::InstanceLock lock(pictorix::InstanceLockPath(dataFolder, title));
   if (!lock.Held()) return 0;  // another window is open: a second one ends quietly
-  console.PrintLine(title +
-                    ": the window front end is not available in this build; "
-                    "run with -h for the console options.");
-  return 0;
+  return pictorix::RunWindowMode(argc, argv, ProgramFolder(),
+                                 PathsToOpen(parameters, CurrentFolder()));
 }
 
 // For tests only: PICTORIX_TEST_RANDOM_SEED fixes the run's random source, so that two runs
@@ -79,6 +102,6 @@ int main(int argc, char** argv) {
   SeedForTests(state);
   const pictorix::CommandLineOutcome outcome = pictorix::RunCommandLine(
       parameters, ProgramName(argv[0]), CurrentFolder(), settings, state, console);
-  if (outcome.startWindow) return StartWindow(console);
+  if (outcome.startWindow) return StartWindow(argc, argv, parameters);
   return outcome.exitCode;
 }

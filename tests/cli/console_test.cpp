@@ -202,15 +202,23 @@ TEST_F(ConsoleTest, DebugLinesFollowTheOptionsInOrder) {
   EXPECT_NE(quiet.out.find("Input: in/a.tif"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, WithoutAnInputTheWindowWouldStart) {
+TEST_F(ConsoleTest, WithoutAnInputTheWindowStartsInstead) {
+  // Without a display the window cannot open and says so; what matters here is that none of
+  // these runs the console: nothing on standard output, no conversion.
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::pair<const char*, std::string>> saved;
+  for (const char* name : names) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"photo.tif"}, {"--jpg-quality=50"}}) {
     const testing::ProgramResult result =
         testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
-    EXPECT_EQ(result.exitCode, 0);
-    ASSERT_EQ(result.lines.size(), 1u);
-    EXPECT_NE(result.lines[0].find("window front end is not available"), std::string::npos);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
   }
+  for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "app/window_app.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+
+#include "engine/run_state.h"
+#include "i18n/language_table.h"
+#include "input/input_set.h"
+#include "settings/config_file.h"
+#include "ui/main/icon_keys.h"
+#include "ui/main/main_window.h"
+#include "ui/main/theme.h"
+
+namespace pictorix {
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+DesktopExtent PrimaryDesktop() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  const QRect area = screen->availableGeometry();
+  return {area.width(), area.height()};
+}
+
+}  // namespace
+
+bool HasWindowPlatform() {
+  return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+std::string NoDisplayMessage(const std::string& programName) {
+  return programName +
+         ": the window needs a graphical session, and none was found (DISPLAY and "
+         "WAYLAND_DISPLAY are not set). Run \"" +
+         programName + " -h\" for the console options.";
+}
+
+int RunWindowMode(int argc, char** argv, const std::string& programFolder,
+                  const std::vector<std::string>& openPaths) {
+  QApplication application(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("pictorix"));
+  QApplication::setApplicationName(QStringLiteral("Pictorix"));
+
+  Settings settings;
+  settings.configPath = DefaultConfigPath();
+  LoadSettings(settings, PrimaryDesktop());
+
+  LanguageTable language;
+  language.LoadLanguage("");
+
+  IconSets icons;
+  LoadBuiltInPictures(IconPixels(settings.uiSize), icons);
+  const std::vector<std::string> folders = ThemeFolders(programFolder);
+  ThemeList themes = ListThemes(folders);
+  LoadTheme(settings, themes, folders, {true, true, true}, icons);
+  QApplication::setWindowIcon(QIcon(":/pictorix/pictorix.svg"));
+
+  RunState state;
+  InputSet inputs;
+  WindowContext context{settings, state, inputs, language, icons, themes, folders, programFolder};
+  MainWindow window(context);
+  window.StartMainWindow();
+  if (!openPaths.empty()) {
+    QTimer::singleShot(0, &window, [&window, &openPaths] { window.HandleDroppedFiles(openPaths); });
+  }
+  QApplication::exec();
+  ShutDownWindow(window, settings);
+  return 0;
+}
+
+bool ShutDownWindow(const MainWindow& window, Settings& settings) {
+  window.StoreGeometry(settings);
+  if (settings.outFoldersHistory == 0) settings.recentOutFolders.clear();
+  return SaveSettings(settings);
+}
+
+}  // namespace pictorix

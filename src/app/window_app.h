@@ -1,0 +1,30 @@
+// Window mode: start-up from the data folder and config.ini to the main window's event loop,
+// and the shutdown that keeps the geometry and writes config.ini.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace pictorix {
+
+class MainWindow;
+
+// True when Qt can open a window here: a platform is chosen or an X11 or Wayland display is
+// set. Without one, Qt would abort.
+bool HasWindowPlatform();
+
+// The line printed instead of a window when there is no graphical session.
+std::string NoDisplayMessage(const std::string& programName);
+
+// Runs the window until it is closed; `openPaths` (files and folders named on the command line,
+// absolute) are added to the list as if dropped. Returns the exit status.
+int RunWindowMode(int argc, char** argv, const std::string& programFolder,
+                  const std::vector<std::string>& openPaths);
+
+// Shutdown: keeps the geometry as the window's state says, drops the recent output folders when
+// they are not to be remembered, and writes config.ini.
+bool ShutDownWindow(const MainWindow& window, Settings& settings);
+
+}  // namespace pictorix

@@ -1,0 +1,150 @@
+// The main window: the input list, the output folder and format choosers, the Convert button,
+// menus, toolbar and status bar. Controls sit at computed positions (ResizeMainWindow), not in
+// layouts, because where they stand at each size is part of the window's behaviour.
+//
+// The window is the input list's observer: rows added by an import thread are queued and
+// reach the widgets on the GUI thread.
+#pragma once
+
+#include <QMainWindow>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "batch/progress_share.h"
+#include "input/input_list.h"
+#include "ui/main/commands.h"
+#include "ui/main/window_context.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace pictorix {
+
+// What the preferences window asks the main window to rebuild after its settings were taken.
+enum class RebuildRequest { None = 0, Theme = 1, IconSize = 2 };
+
+// Page numbers the preferences window opens on.
+inline constexpr int kPreferencesGeneralPage = 0;
+inline constexpr int kPreferencesOutputPage = 3;
+
+class MainWindow : public QMainWindow, public InputListObserver {
+  Q_OBJECT
+
+ public:
+  // OpenMainWindow: builds the window at the stored geometry.
+  explicit MainWindow(WindowContext& context);
+  ~MainWindow() override;
+
+  // The start-up sequence that follows the window's creation; shows the window.
+  void StartMainWindow();
+  void ResizeMainWindow();
+  void NewList();
+  void RebuildMainWindow();
+  void RefreshMainImages();
+  // Fills a format drop-down with the offered output formats; the main window's box carries
+  // the descriptions, the preferences window's does not.
+  void FillOutputFormatBox(QComboBox* box, bool withDescriptions);
+  void RunCommand(Command command);
+
+  // Files and folders in the order given: folders are imported with their subfolders (on a
+  // worker thread, with a progress window), files offered to the input list.
+  void HandleDroppedFiles(const std::vector<std::string>& paths);
+
+  // Imports context.state.importBaseFolder with the progress window; the caller resets the
+  // share's total first.
+  void ImportFolderWithProgress();
+
+  // Writes the window's geometry into the settings as shutdown keeps it.
+  void StoreGeometry(Settings& settings) const;
+
+  void SetStatusText(const QString& text);
+  QString StatusText() const;
+
+  WindowContext& Context() { return context_; }
+  const WindowContext& Context() const { return context_; }
+  ProgressShare& Progress() { return progress_; }
+  RebuildRequest rebuildRequest = RebuildRequest::None;
+  int preferencesStartPage = kPreferencesGeneralPage;
+
+  // The controls, for the command handlers of the other windows and for tests.
+  QTreeWidget* FileList() const { return fileList_; }
+  QComboBox* OutputFolderBox() const { return outputFolderBox_; }
+  QComboBox* OutputFormatBox() const { return outputFormatBox_; }
+  QToolButton* OutputFolderButton() const { return outputFolderButton_; }
+  QToolButton* FormatOptionsButton() const { return formatOptionsButton_; }
+  QPushButton* ConvertButton() const { return convertButton_; }
+  QLabel* OutputFolderLabel() const { return outputFolderLabel_; }
+  QLabel* OutputFormatLabel() const { return outputFormatLabel_; }
+  QWidget* ContentPanel() const { return contentPanel_; }
+  QToolBar* MainToolbar() const { return mainToolbar_; }
+  QMenu* ContextMenu() const { return contextMenu_; }
+
+  // InputListObserver; callable from any thread.
+  void RowAdded(const std::string& path) override;
+  std::string OutputFolderText() override;
+  void ShowOutputFolders(const OutputFolderChoices& choices) override;
+
+  // The paths of the file list's rows, in display order.
+  std::vector<std::string> RowPaths() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildMainToolbar();
+  void BuildPanelButtons();
+  QToolButton* MakePanelButton(Command command);
+  void InstallListShortcuts();
+  void FlushRows();
+  void FillOutputFolderBoxNow();
+  void ShowFolderChoices(const OutputFolderChoices& choices);
+  void OutputFolderChosen();
+  void OutputFormatChosen();
+  void CopySelectedPaths();
+  void SelectAllRows();
+  void DeleteSelectedRows();
+  QString Caption(const CommandSpec& spec) const;
+
+  WindowContext& context_;
+  ProgressShare progress_;
+
+  QWidget* contentPanel_ = nullptr;
+  QTreeWidget* fileList_ = nullptr;
+  QLabel* outputFolderLabel_ = nullptr;
+  QComboBox* outputFolderBox_ = nullptr;
+  QToolButton* outputFolderButton_ = nullptr;
+  QLabel* outputFormatLabel_ = nullptr;
+  QComboBox* outputFormatBox_ = nullptr;
+  QToolButton* formatOptionsButton_ = nullptr;
+  QPushButton* convertButton_ = nullptr;
+  QToolBar* mainToolbar_ = nullptr;
+  QMenu* contextMenu_ = nullptr;
+  QLabel* statusField_ = nullptr;
+  std::vector<QShortcut*> listShortcuts_;
+
+  // Layout state of the resize computation.
+  int menuHeight_ = 0;
+  int toolbarHeight_ = 0;
+  int statusHeight_ = 0;
+  static constexpr int kPanelOffset = 0;
+
+  // Shared with import threads.
+  std::mutex observerMutex_;
+  std::vector<std::string> pendingRows_;
+  bool flushQueued_ = false;
+  std::string outputFolderText_;
+};
+
+}  // namespace pictorix

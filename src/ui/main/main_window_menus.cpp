@@ -1,0 +1,117 @@
+// Menus, the list's context menu, the main toolbar and the two small panel buttons. They are
+// rebuilt from scratch after a theme or icon-size change, so each build replaces the old one.
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ui/main/icon_keys.h"
+#include "ui/main/main_window.h"
+#include "ui/main/ui_text.h"
+
+namespace pictorix {
+
+namespace {
+
+void AddEntries(QMenu* menu, std::span<const MenuEntry> entries, const IconSets& icons,
+                const std::function<QString(const CommandSpec&)>& caption,
+                const std::function<void(Command)>& run) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.rule) {
+      menu->addSeparator();
+      continue;
+    }
+    const CommandSpec& spec = SpecOf(entry.command);
+    QString text = caption(spec);
+    // The shortcut is shown after a tab; the keys themselves are bound on the window.
+    if (*spec.shortcut != '\0') text += '\t' + QString::fromLatin1(spec.shortcut);
+    QAction* action = menu->addAction(IconSets::Icon(icons.menu, spec.iconKey), text);
+    action->setData(static_cast<int>(entry.command));
+    const Command command = entry.command;
+    QObject::connect(action, &QAction::triggered, menu, [run, command] { run(command); });
+  }
+}
+
+}  // namespace
+
+QString MainWindow::Caption(const CommandSpec& spec) const {
+  return UiText(context_.language, "Menu", spec.textKey);
+}
+
+void MainWindow::BuildMenus() {
+  auto caption = [this](const CommandSpec& spec) { return Caption(spec); };
+  auto run = [this](Command command) { RunCommand(command); };
+
+  // QMainWindow deletes the menu bar it had.
+  auto* bar = new QMenuBar(this);
+  for (const MenuSpec& menuSpec : MainMenus()) {
+    QMenu* menu = bar->addMenu(UiText(context_.language, "Menu", menuSpec.titleKey));
+    AddEntries(menu, menuSpec.entries, context_.icons, caption, run);
+  }
+  setMenuBar(bar);
+  menuHeight_ = bar->sizeHint().height();
+
+  delete contextMenu_;
+  contextMenu_ = new QMenu(this);
+  AddEntries(contextMenu_, ListContextMenu(), context_.icons, caption, run);
+}
+
+void MainWindow::BuildMainToolbar() {
+  if (mainToolbar_ != nullptr) {
+    removeToolBar(mainToolbar_);
+    mainToolbar_->deleteLater();
+  }
+  mainToolbar_ = new QToolBar(this);
+  mainToolbar_->setObjectName(QStringLiteral("MainToolbar"));
+  mainToolbar_->setMovable(false);
+  mainToolbar_->setFloatable(false);
+  mainToolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+  const int pixels = IconPixels(context_.settings.uiSize);
+  mainToolbar_->setIconSize(QSize(pixels, pixels));
+  for (const MenuEntry& entry : MainToolbarEntries()) {
+    if (entry.rule) {
+      mainToolbar_->addSeparator();
+      continue;
+    }
+    const CommandSpec& spec = SpecOf(entry.command);
+    QAction* action =
+        mainToolbar_->addAction(IconSets::Icon(context_.icons.toolbar, spec.iconKey), QString());
+    action->setToolTip(Caption(spec));
+    action->setData(static_cast<int>(entry.command));
+    const Command command = entry.command;
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    if (QWidget* button = mainToolbar_->widgetForAction(action)) {
+      button->setAccessibleName(Caption(spec));
+    }
+  }
+  addToolBar(Qt::TopToolBarArea, mainToolbar_);
+  toolbarHeight_ = mainToolbar_->sizeHint().height();
+}
+
+QToolButton* MainWindow::MakePanelButton(Command command) {
+  const CommandSpec& spec = SpecOf(command);
+  auto* button = new QToolButton(contentPanel_);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(kMenuIconPixels, kMenuIconPixels));
+  button->setIcon(IconSets::Icon(context_.icons.menu, spec.iconKey));
+  button->setToolTip(Caption(spec));
+  button->setAccessibleName(Caption(spec));
+  connect(button, &QToolButton::clicked, this, [this, command] { RunCommand(command); });
+  button->show();
+  return button;
+}
+
+void MainWindow::BuildPanelButtons() {
+  const QRect folderPlace =
+      outputFolderButton_ ? outputFolderButton_->geometry() : QRect(396, 129, 24, 24);
+  const QRect formatPlace =
+      formatOptionsButton_ ? formatOptionsButton_->geometry() : QRect(396, 169, 24, 24);
+  delete outputFolderButton_;
+  delete formatOptionsButton_;
+  outputFolderButton_ = MakePanelButton(Command::SelectOutputFolder);
+  outputFolderButton_->setGeometry(folderPlace);
+  formatOptionsButton_ = MakePanelButton(Command::OutputFormatOptions);
+  formatOptionsButton_->setGeometry(formatPlace);
+}
+
+}  // namespace pictorix

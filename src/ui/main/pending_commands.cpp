@@ -1,0 +1,21 @@
+// Commands whose windows are not part of this build yet. Each keeps its named entry point so
+// that menus, toolbar and shortcuts are wired once; until its window arrives, it does nothing.
+#include "ui/main/main_window.h"
+#include "ui/main/window_commands.h"
+
+namespace pictorix {
+
+void OpenInputChooser(MainWindow&) {}
+void SelectOutputFolderCommand(MainWindow&) {}
+void OpenPreferences(MainWindow& window) {
+  // The window opens on the requested page once and then goes back to the first one.
+  window.preferencesStartPage = kPreferencesGeneralPage;
+}
+bool ImportListFileCommand(MainWindow&) { return false; }
+void ExportListCommand(MainWindow&) {}
+void StartConversion(MainWindow&) {}
+void OpenConverterSearch(MainWindow&) {}
+void CheckForUpdatesCommand(MainWindow&) {}
+void OpenAboutWindow(MainWindow&) {}
+
+}  // namespace pictorix

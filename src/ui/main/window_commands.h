@@ -1,0 +1,25 @@
+// Entry points of the commands whose windows live in their own files. Each takes the main
+// window it serves.
+#pragma once
+
+namespace pictorix {
+
+class MainWindow;
+
+void OpenInputChooser(MainWindow& window);           // command 4, double click on the list
+void SelectOutputFolderCommand(MainWindow& window);  // command 7
+void OpenPreferences(MainWindow& window);            // commands 8 and 17
+bool ImportListFileCommand(MainWindow& window);      // command 9
+void ExportListCommand(MainWindow& window);          // command 10
+void StartConversion(MainWindow& window);            // command 14, the Convert button
+void OpenConverterSearch(MainWindow& window);        // command 16
+void CheckForUpdatesCommand(MainWindow& window);     // command 23
+void OpenAboutWindow(MainWindow& window);            // command 24
+
+// The shell commands: the user manual, a feedback mail and the home page, each opened with the
+// desktop's handler. Failures are silent.
+void OpenUserManual(const MainWindow& window);  // command 18
+void SendFeedback();                            // command 21
+void VisitHomepage();                           // command 22
+
+}  // namespace pictorix

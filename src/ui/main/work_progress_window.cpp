@@ -1,0 +1,108 @@
+#include "ui/main/work_progress_window.h"
+
+#include <QCloseEvent>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "ui/main/main_window.h"
+#include "ui/main/message_boxes.h"
+
+namespace pictorix {
+
+int WorkProgressWindow::lingerMs = 700;
+
+WorkProgressWindow::WorkProgressWindow(MainWindow& owner, ProgressShare& progress, Texts texts,
+                                       int maximum)
+    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      owner_(owner),
+      progress_(progress),
+      texts_(std::move(texts)) {
+  setWindowTitle(texts_.title);
+  setFixedSize(300, 40);
+  bar_ = new QProgressBar(this);
+  bar_->setGeometry(10, 10, 280, 20);
+  bar_->setRange(0, std::max(maximum, 0));
+  bar_->setValue(0);
+  bar_->setTextVisible(false);
+  bar_->setAccessibleName(texts_.title);
+  poll_ = new QTimer(this);
+  poll_->setInterval(15);
+  connect(poll_, &QTimer::timeout, this, &WorkProgressWindow::Poll);
+  // Centred on the main window.
+  move(owner.frameGeometry().center() - rect().center());
+}
+
+WorkProgressWindow::~WorkProgressWindow() {
+  if (worker_.joinable()) {
+    progress_.RequestStop();
+    progress_.pause.Release();
+    worker_.join();
+  }
+}
+
+void WorkProgressWindow::Run(std::function<void()> work, std::function<void(bool)> finished) {
+  finished_ = std::move(finished);
+  owner_.setEnabled(false);
+  workerKnown_ = true;
+  worker_ = std::thread([this, work = std::move(work)] {
+    work();
+    workDone_ = true;
+  });
+  poll_->start();
+  setModal(true);
+  exec();
+  owner_.setEnabled(true);
+  owner_.activateWindow();
+}
+
+void WorkProgressWindow::Poll() {
+  if (!workerKnown_) return;
+  if (!workDone_) {
+    const int index = progress_.Read().index;
+    if (index > shown_) {
+      shown_ = index;
+      bar_->setValue(std::min(index, bar_->maximum()));
+    }
+    return;
+  }
+  worker_.join();
+  workerKnown_ = false;
+  poll_->stop();
+  if (!broken_) bar_->setValue(bar_->maximum());
+  if (finished_) finished_(broken_);
+  QTimer::singleShot(lingerMs, this, &QDialog::accept);
+}
+
+void WorkProgressWindow::AskToBreak() {
+  if (!workerKnown_) {
+    accept();
+    return;
+  }
+  progress_.pause.Hold();
+  const bool yes = ShowBox(this, BoxKind::Question, texts_.warningTitle, texts_.breakQuestion);
+  progress_.pause.Release();
+  if (yes && workerKnown_) {
+    broken_ = true;
+    progress_.RequestStop();
+  }
+}
+
+void WorkProgressWindow::closeEvent(QCloseEvent* event) {
+  if (workerKnown_) {
+    event->ignore();
+    AskToBreak();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+// Escape asks the same question as the close box.
+void WorkProgressWindow::reject() {
+  if (workerKnown_) {
+    AskToBreak();
+    return;
+  }
+  QDialog::reject();
+}
+
+}  // namespace pictorix

@@ -1,0 +1,61 @@
+// The small progress window of an import or export: a bar, a worker thread, the question
+// whether to break when the window is closed, and a short linger at the end so the user sees
+// the full bar. The main window stays disabled (but repaints) while it is open.
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "batch/progress_share.h"
+
+class QProgressBar;
+class QTimer;
+
+namespace pictorix {
+
+class MainWindow;
+
+class WorkProgressWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  struct Texts {
+    QString title;
+    QString breakQuestion;  // asked when the window is closed during the work
+    QString warningTitle;
+  };
+
+  WorkProgressWindow(MainWindow& owner, ProgressShare& progress, Texts texts, int maximum);
+  ~WorkProgressWindow() override;
+
+  // Runs `work` on a worker thread until it ends; `finished(broken)` runs on the GUI thread
+  // right after. Returns once the window has closed.
+  void Run(std::function<void()> work, std::function<void(bool broken)> finished);
+
+  // How long the window stays after the work ended; tests shorten it.
+  static int lingerMs;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void Poll();
+  void AskToBreak();
+
+  MainWindow& owner_;
+  ProgressShare& progress_;
+  Texts texts_;
+  QProgressBar* bar_ = nullptr;
+  QTimer* poll_ = nullptr;
+  std::thread worker_;
+  std::atomic<bool> workDone_{false};
+  bool workerKnown_ = false;
+  bool broken_ = false;
+  int shown_ = 0;
+  std::function<void(bool)> finished_;
+};
+
+}  // namespace pictorix
