@@ -99,6 +99,7 @@ constexpr LanguagePair kEnglishTable[] = {
     {"OK", "OK"},
     {"Cancel", "Cancel"},
     {"Defaults", "Defaults"},
+    {"Details", "Details"},
 
     {"_GROUP_", "Preferences"},
     {"Title", "Preferences..."},

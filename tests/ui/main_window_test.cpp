@@ -175,7 +175,7 @@ TEST_F(WindowTest, DroppedFilesAndFoldersJoinTheListInOrder) {
   // The first file proposed its folder as the output folder.
   EXPECT_EQ(w.OutputFolderBox()->currentText().toStdString(), dir.Path());
   EXPECT_EQ(state.outputFolder, dir.Path());
-  EXPECT_TRUE(w.isEnabled());
+  EXPECT_FALSE(w.busy);
 }
 
 TEST_F(WindowTest, ThemeAndIconSizeChangesRebuildWhatTheyConcern) {

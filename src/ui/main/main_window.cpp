@@ -26,6 +26,7 @@
 
 #include "engine/format_catalogue.h"
 #include "i18n/text_format.h"
+#include "ui/main/conversion_window.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/ui_text.h"
 
@@ -364,9 +365,14 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Work in progress owns the window until it ends; its progress window decides about closing.
-  if (!isEnabled()) {
+  // During a run the progress window asks whether to stop; the window closes once it ended.
+  if (busy) {
     event->ignore();
+    if (auto* conversion = qobject_cast<ConversionWindow*>(QApplication::activeModalWidget())) {
+      if (conversion->AskToStop()) closeAfterWork = true;
+    } else if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+    }
     return;
   }
   event->accept();

@@ -72,6 +72,10 @@ class MainWindow : public QMainWindow, public InputListObserver {
   ProgressShare& Progress() { return progress_; }
   RebuildRequest rebuildRequest = RebuildRequest::None;
   int preferencesStartPage = kPreferencesGeneralPage;
+  // True while an import, export or conversion runs behind its modal progress window.
+  bool busy = false;
+  // Set when the window was closed during a run and the user chose to stop it.
+  bool closeAfterWork = false;
 
   // The controls, for the command handlers of the other windows and for tests.
   QTreeWidget* FileList() const { return fileList_; }

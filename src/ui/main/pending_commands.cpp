@@ -13,7 +13,6 @@ void OpenPreferences(MainWindow& window) {
 }
 bool ImportListFileCommand(MainWindow&) { return false; }
 void ExportListCommand(MainWindow&) {}
-void StartConversion(MainWindow&) {}
 void OpenConverterSearch(MainWindow&) {}
 void CheckForUpdatesCommand(MainWindow&) {}
 void OpenAboutWindow(MainWindow&) {}

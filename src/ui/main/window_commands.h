@@ -2,6 +2,8 @@
 // window it serves.
 #pragma once
 
+class QString;
+
 namespace pictorix {
 
 class MainWindow;
@@ -15,6 +17,10 @@ void StartConversion(MainWindow& window);            // command 14, the Convert 
 void OpenConverterSearch(MainWindow& window);        // command 16
 void CheckForUpdatesCommand(MainWindow& window);     // command 23
 void OpenAboutWindow(MainWindow& window);            // command 24
+
+// The window's message boxes, titled "Warning" and "Error".
+void ShowWarning(MainWindow& window, const QString& text);
+void ShowError(MainWindow& window, const QString& text);
 
 // The shell commands: the user manual, a feedback mail and the home page, each opened with the
 // desktop's handler. Failures are silent.

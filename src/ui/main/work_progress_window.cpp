@@ -42,7 +42,8 @@ WorkProgressWindow::~WorkProgressWindow() {
 
 void WorkProgressWindow::Run(std::function<void()> work, std::function<void(bool)> finished) {
   finished_ = std::move(finished);
-  owner_.setEnabled(false);
+  // The window is modal: the main window takes no input while it is open.
+  owner_.busy = true;
   workerKnown_ = true;
   worker_ = std::thread([this, work = std::move(work)] {
     work();
@@ -51,7 +52,7 @@ void WorkProgressWindow::Run(std::function<void()> work, std::function<void(bool
   poll_->start();
   setModal(true);
   exec();
-  owner_.setEnabled(true);
+  owner_.busy = false;
   owner_.activateWindow();
 }
 

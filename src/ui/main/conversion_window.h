@@ -1,0 +1,85 @@
+// The conversion's modal progress window: which file is in hand, how far the run is, the time
+// left, the question whether to stop, and at the end the result and, when files failed, which.
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/conversion_run.h"
+#include "batch/helper_options.h"
+#include "engine/conversion_context.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace pictorix {
+
+class MainWindow;
+
+class ConversionWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  ConversionWindow(MainWindow& owner, const ConversionContext& context);
+  ~ConversionWindow() override;
+
+  // Starts the worker and returns once the user has closed the window after the run.
+  void Run();
+
+  // Helper processes used by window runs; tests set them.
+  static HelperOptions helperOptions;
+  // The program started as the helpers: this one, unless a test runs elsewhere.
+  static std::string helperProgram;
+
+  QLabel* FileText() const { return fileText_; }
+  QLabel* TimeText() const { return timeText_; }
+  QProgressBar* Bar() const { return bar_; }
+  QPushButton* OkButton() const { return ok_; }
+  QPushButton* DetailsButton() const { return details_; }
+  QPlainTextEdit* FailureList() const { return failureList_; }
+  bool WorkerRunning() const { return workerKnown_; }
+
+  // The close box's question while the worker runs; true when the run was asked to stop.
+  bool AskToStop();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void Poll();
+  void Finish();
+  QString ProgressText(int index) const;
+
+  MainWindow& owner_;
+  const ConversionContext context_;
+  const int total_;
+  const bool showTime_;
+  int charWidth_ = 7;
+  int fitCharacters_ = 40;
+
+  QLabel* fileText_ = nullptr;
+  QLabel* timeText_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* details_ = nullptr;
+  QPlainTextEdit* failureList_ = nullptr;
+  QTimer* poll_ = nullptr;
+
+  std::thread worker_;
+  std::atomic<bool> workDone_{false};
+  bool workerKnown_ = false;
+  bool stopped_ = false;
+  int shown_ = 0;
+  QElapsedTimer clock_;
+  std::vector<FileFailure> failures_;
+};
+
+}  // namespace pictorix

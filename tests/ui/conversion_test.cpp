@@ -1,0 +1,222 @@
+#include <FreeImage.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+
+#include "engine/image_library.h"
+#include "support/tiff_fixture.h"
+#include "ui/main/conversion_window.h"
+#include "ui/main/message_boxes.h"
+#include "ui/main/progress_text.h"
+#include "ui/main/window_commands.h"
+#include "window_fixture.h"
+
+namespace pictorix {
+namespace {
+
+using testing::WindowTest;
+
+TEST(ProgressText, DurationsNamesAndTimeLeft) {
+  const std::pair<int64_t, const char*> durations[] = {
+      {-5, "00:00:00"},      {999, "00:00:00"},         {59999, "00:00:59"},
+      {3723000, "01:02:03"}, {90000000, "1d:01:00:00"}, {86399999, "23:59:59"}};
+  for (const auto& [ms, text] : durations) EXPECT_EQ(FormatDuration(ms), text) << ms;
+
+  const QString path(120, 'p');
+  const QString shortened = ShortenMiddle(path.left(60) + QString(60, 'q'), 40);
+  EXPECT_EQ(shortened, QString(18, 'p') + "..." + QString(18, 'q'));
+  EXPECT_EQ(ShortenMiddle("short", 40), "short");
+  EXPECT_EQ(ShortenMiddle("", 2), "");
+
+  // First file took 2.5 s of ten, the second in hand: 2 500 ms x 9 left.
+  EXPECT_EQ(FormatDuration(RemainingMs(2500, 1, 10)), "00:00:22");
+  // Two helpers finished four files in 2 s: 0.5 s a file for the six left.
+  EXPECT_EQ(RemainingMs(2000, 4, 10), 3000);
+  EXPECT_EQ(RemainingMs(5000, 0, 10), 0);
+}
+
+class ConversionTest : public WindowTest {
+ protected:
+  ConversionTest() {
+    InitialiseImageLibraries();
+    ConversionWindow::helperProgram = PICTORIX_BINARY;
+    std::filesystem::create_directories(dir.File("out"));
+    previous = SetBoxAnswerer([this](QWidget*, BoxKind kind, const QString&, const QString& text) {
+      boxes.push_back({kind, text});
+      return answer;
+    });
+  }
+  ~ConversionTest() override { SetBoxAnswerer(previous); }
+
+  // Adds `count` small TIFFs (and the named broken ones) to the list of an opened window.
+  void AddFiles(MainWindow& w, int count, std::vector<std::string> broken = {}) {
+    for (int i = 0; i < count; ++i) {
+      const std::string path = dir.File("in" + std::to_string(i) + ".tif");
+      ASSERT_TRUE(testing::WriteTestTiff(path, 1));
+      AddInputFile({inputs, state, settings, &w}, path);
+    }
+    for (const std::string& name : broken) {
+      std::ofstream(dir.File(name)) << "II*\0 this is no picture";
+      AddInputFile({inputs, state, settings, &w}, dir.File(name));
+    }
+  }
+
+  void ChooseOutputFolder(MainWindow& w, const std::string& folder) {
+    w.ShowOutputFolders({{folder}, 0});
+  }
+
+  struct Box {
+    BoxKind kind;
+    QString text;
+  };
+  std::vector<Box> boxes;
+  bool answer = false;
+  BoxAnswerer previous;
+};
+
+TEST_F(ConversionTest, EachCheckWarnsAndStartsNothing) {
+  MainWindow& w = Open();
+  StartConversion(w);  // empty list and empty folder: only the list is named
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
+  EXPECT_EQ(boxes[0].text, "No input file(s) found. Please, add valid file(s) and try again!");
+  EXPECT_EQ(w.StatusText(), "Conversion stopped");
+
+  AddFiles(w, 1);
+  struct Case {
+    std::function<void()> arrange;
+    QString message;
+  };
+  const std::string missing = dir.File("missing");
+  const Case cases[] = {
+      {[&] {
+         w.ShowOutputFolders({{""}, 0});
+       },
+       "The output folder's field is empty. Please, select existed output folder and try again!"},
+      {[&] { ChooseOutputFolder(w, missing); },
+       QString::fromStdString("The following output folder is invalid or doesn't exist:\r\n" +
+                              missing + "/\r\n\r\nPlease, correct the output path and try again!")},
+      {[&] {
+         ChooseOutputFolder(w, dir.File("out"));  // no trailing slash: accepted
+         settings.doImageResize = 1;
+         settings.imageWidth = 0;
+       },
+       "Invalid resize width value!"},
+      {[&] {
+         settings.imageWidth = 50;
+         settings.imageHeight = 0;
+       },
+       "Invalid resize height value!"},
+      {[&] {
+         settings.doImageResize = 0;
+         settings.doWatermark = 2;
+         settings.image = "";
+       },
+       "Selected watermark image is invalid/empty!"},
+      {[&] { settings.image = missing; },
+       QString::fromStdString("Unable to load selected file as a watermark image: " + missing)},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    c.arrange();
+    StartConversion(w);
+    ASSERT_EQ(boxes.size(), 1u) << c.message;
+    EXPECT_EQ(boxes[0].text, c.message);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));
+    EXPECT_FALSE(w.busy);
+  }
+}
+
+TEST_F(ConversionTest, TimeTextOnlyAboveFourFiles) {
+  MainWindow& w = Open();
+  AddFiles(w, 3);
+  {
+    ConversionWindow few(w, {});
+    EXPECT_FALSE(few.TimeText()->isVisibleTo(&few));
+    EXPECT_EQ(few.Bar()->geometry(), QRect(10, 50, 280, 20));
+    EXPECT_EQ(few.Bar()->maximum(), 4);
+  }
+  AddFiles(w, 5);  // names in0..in4: two more
+  ConversionWindow many(w, {});
+  EXPECT_TRUE(many.TimeText()->isVisibleTo(&many));
+  EXPECT_EQ(many.TimeText()->text(), "Time Remaining: Unknown");
+  EXPECT_EQ(many.Bar()->geometry(), QRect(10, 60, 280, 20));
+  EXPECT_FALSE(many.OkButton()->isEnabled());
+}
+
+// Runs the conversion; `during` is called on the progress window while the worker runs, and
+// the window is read when the run ended, before OK is pressed.
+struct Outcome {
+  QString title, fileText, timeText, failures;
+  bool detailsOffered = false;
+};
+
+Outcome Convert(MainWindow& w, const std::function<void(ConversionWindow&)>& during) {
+  Outcome outcome;
+  bool asked = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<ConversionWindow*>(QApplication::activeModalWidget());
+    if (window == nullptr) return;
+    if (!asked && window->WorkerRunning()) {
+      asked = true;
+      during(*window);
+    }
+    if (window->OkButton()->isEnabled()) {
+      outcome = {window->windowTitle(), window->FileText()->text(), window->TimeText()->text(),
+                 window->FailureList()->toPlainText(),
+                 window->DetailsButton()->isVisibleTo(window)};
+      window->OkButton()->click();
+    }
+  });
+  poll.start();
+  StartConversion(w);
+  return outcome;
+}
+
+TEST_F(ConversionTest, ARunConvertsInHelpersAndNamesTheFilesThatFailed) {
+  MainWindow& w = Open();
+  AddFiles(w, 4, {"broken.tif"});
+  ChooseOutputFolder(w, dir.File("out"));
+  answer = false;  // asked to stop, the user says No: the run goes on to the end
+  const Outcome outcome = Convert(w, [](ConversionWindow& window) { window.close(); });
+
+  EXPECT_EQ(outcome.title, "Conversion complete (5/5)");
+  EXPECT_EQ(outcome.fileText, "Files converted: 4 of 5");
+  EXPECT_EQ(outcome.timeText, "Time Remaining: 00:00:00");
+  EXPECT_TRUE(outcome.detailsOffered);
+  EXPECT_EQ(outcome.failures.toStdString(), dir.File("broken.tif") + "\n");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Do you want to break the conversion?");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out/in" + std::to_string(i) + ".jpg"))) << i;
+  }
+  EXPECT_EQ(w.StatusText(), "Conversion complete");
+  EXPECT_FALSE(w.busy);
+  EXPECT_EQ(settings.recentOutFolders.substr(0, dir.File("out/").size()), dir.File("out/"));
+}
+
+TEST_F(ConversionTest, StopAnsweredYesEndsAfterTheFileInHand) {
+  MainWindow& w = Open();
+  AddFiles(w, 40);
+  ChooseOutputFolder(w, dir.File("out"));
+  answer = true;
+  const Outcome outcome = Convert(w, [](ConversionWindow& window) { window.close(); });
+  EXPECT_EQ(outcome.fileText, "Conversion stopped");
+  ASSERT_TRUE(outcome.title.startsWith("Conversion stopped (")) << outcome.title.toStdString();
+  const int stoppedAt = outcome.title.mid(20).section('/', 0, 0).toInt();
+  EXPECT_LT(stoppedAt, 40);
+  EXPECT_EQ(w.Progress().ConvertedTotal(), stoppedAt);
+  EXPECT_EQ(w.StatusText(), "Conversion stopped");
+  EXPECT_FALSE(outcome.detailsOffered);
+}
+
+}  // namespace
+}  // namespace pictorix
