@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/signature.h"
+#include "settings/printable_text.h"
 
 namespace pictorix {
 
@@ -29,6 +30,10 @@ bool SetModificationTime(const std::string& path, const timespec& when) {
 }
 
 }  // namespace
+
+std::string FailureReason(const RunState& state) {
+  return state.failureReason.empty() ? "not converted" : state.failureReason;
+}
 
 int64_t LocalSecondsToUnixTime(int64_t localSeconds) {
   // Read the value as a broken-down local time and let the zone rules (summer time included)
@@ -77,9 +82,10 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
   state.inputPath = item.path;
   state.relativeSubfolder = item.entry.subfolder;
   state.savedOutputs.clear();
+  state.failureReason.clear();
   if (settings.keepSubfolders != 0) EnsureOutputSubfolder(state);
   if (debug) {
-    debug("Processing: " + state.inputPath);
+    debug("Processing: " + PrintableText(state.inputPath));
     debug("File Format: " + IdentifySignature(state.inputPath));
   }
 }
@@ -87,10 +93,13 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
 int64_t FinishFile(const Settings& settings, RunState& state, bool converted, int64_t elapsedMs,
                    const DebugSink& debug) {
   if (!converted) {
-    if (debug) debug("[ERROR] Unable to convert the file!");
+    if (debug) {
+      debug("[ERROR] Unable to convert the file!");
+      debug("[ERROR] Reason: " + PrintableText(FailureReason(state)));
+    }
     return 0;
   }
-  if (debug) debug("[OK] Saving As: " + state.outputPath);
+  if (debug) debug("[OK] Saving As: " + PrintableText(state.outputPath));
   state.randomNumber = state.Draw(1, 99999);
   state.counter += 1;
   ApplyFileTimestamp(settings, state);
@@ -143,6 +152,9 @@ void ConversionWorker(const ConversionJob& job) {
     const bool ok = conversions.Convert(index, job.state);
     duration = FinishFile(job.settings, job.state, ok, clock() - t0, debug);
     if (ok) ++converted;
+    std::lock_guard guard(progress.lock);
+    progress.results.push_back(
+        {item.path, ok, ok ? std::string() : FailureReason(job.state), job.state.savedOutputs});
   }
   conversions.End();
   std::lock_guard guard(progress.lock);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/convert_file.h"
 #include "engine/output_file.h"
 #include "settings/text_case.h"
 
@@ -23,6 +24,8 @@ namespace {
 constexpr std::chrono::seconds kStartTimeout{30};
 // How long an idle helper may take to leave once its socket is closed.
 constexpr std::chrono::milliseconds kLeaveGrace{2000};
+// How long a helper whose socket closed may take to end, before it is killed.
+constexpr std::chrono::milliseconds kDeathGrace{500};
 constexpr int64_t kMiB = int64_t{1} << 20;
 
 int64_t NowMs() {
@@ -129,13 +132,14 @@ bool HelperPool::StartFile(Slot& slot, size_t file, const RunState& state) {
   const std::string message = EncodeJob(job);
   // A helper may have died while idle; its replacement gets the file instead.
   if (!slot.process->Send(message)) {
-    ReplaceHelper(slot);
+    ReplaceHelper(slot, "the helper stopped answering");
     if (!slot.process || !slot.process->Send(message)) return false;
   }
   slot.file = file;
   const int64_t limitMs = options_.fileTimeoutSeconds > 0
                               ? int64_t{options_.fileTimeoutSeconds} * 1000
                               : DefaultFileTimeoutMs(FileSize(item.path));
+  slot.limitMs = limitMs;
   slot.deadlineMs = NowMs() + limitMs;
   files_[file] = FileState::Running;
   return true;
@@ -175,6 +179,10 @@ bool HelperPool::Convert(size_t index, RunState& state) {
   if (found == results_.end()) return false;
   const std::optional<HelperResult> result = std::move(found->second);
   results_.erase(found);
+  if (const auto failure = failures_.find(index); failure != failures_.end()) {
+    state.failureReason = failure->second;
+    failures_.erase(failure);
+  }
   // The helper that just finished gets its next file before this one is put in place.
   if (!oneAtATime_) StartFilesAhead(index + 1, state);
   // A helper that failed took what it changed with it: the state stays as the files before left it.
@@ -213,21 +221,29 @@ void HelperPool::WaitForHelpers() {
       results_[*slot.file] = std::move(result);
       slot.file.reset();
     } else {
-      ReplaceHelper(slot);
+      // Gone or garbled: a helper that died is given a moment to be reaped, so that the
+      // reason can say how it ended.
+      slot.process->CloseChannel();
+      slot.process->WaitForEnd(kDeathGrace);
+      const std::string ended = slot.process->HowItEnded();
+      ReplaceHelper(slot, ended.empty() ? "the helper stopped answering" : "helper " + ended);
     }
   }
   const int64_t later = NowMs();
   for (Slot& slot : slots_) {
-    if (slot.process && slot.file && later >= slot.deadlineMs) ReplaceHelper(slot);
+    if (slot.process && slot.file && later >= slot.deadlineMs) {
+      ReplaceHelper(slot, "timed out after " + std::to_string(slot.limitMs / 1000) + " s");
+    }
   }
 }
 
-void HelperPool::ReplaceHelper(Slot& slot) {
+void HelperPool::ReplaceHelper(Slot& slot, const std::string& reason) {
   const pid_t failed = slot.process->Id();
   slot.process->Kill();
   if (slot.file) {
     files_[*slot.file] = FileState::Done;
     results_[*slot.file] = std::nullopt;  // the file is not converted
+    failures_[*slot.file] = reason;
     slot.file.reset();
   }
   RemoveTemporaryFiles({failed});
@@ -239,13 +255,26 @@ void HelperPool::ReplaceHelper(Slot& slot) {
 }
 
 bool HelperPool::Commit(const HelperResult& result, RunState& state) {
-  // As ConvertFile does it: every page is named in turn, and the file's result is that of its
-  // last page.
-  bool saved = false;
+  // As ConvertFile does it: every page is named in turn, and the file counts only when every
+  // selected page was written.
+  state.failureReason = result.reason;
+  bool saved = result.converted;
   for (const HelperPage& page : result.pages) {
     const std::string target = NameOutputPage(settings_, state, page.facts);
-    saved = !page.temporaryPath.empty() && CommitTemporary(page.temporaryPath, target);
-    if (saved) state.savedOutputs.push_back(target);
+    if (page.temporaryPath.empty()) {
+      saved = false;
+      continue;
+    }
+    std::string error;
+    if (!OutputNameFree(state, target)) {
+      DiscardTemporary(page.temporaryPath);
+      saved = false;
+    } else if (CommitTemporary(page.temporaryPath, target, &error)) {
+      RecordOutputName(state, target);
+    } else {
+      if (state.failureReason.empty()) state.failureReason = error;
+      saved = false;
+    }
   }
   return saved;
 }
@@ -294,6 +323,7 @@ void HelperPool::End() {
     }
   }
   results_.clear();
+  failures_.clear();
   RemoveTemporaryFiles(helperIds_);
   helperIds_.clear();
   files_.clear();

@@ -58,6 +58,7 @@ class HelperPool final : public FileConversions {
     std::unique_ptr<HelperProcess> process;  // null when it could not be (re)started
     std::optional<size_t> file;              // the walk index in hand
     int64_t deadlineMs = 0;
+    int64_t limitMs = 0;  // the file's time limit
   };
   enum class FileState { Waiting, Running, Done };
 
@@ -66,9 +67,9 @@ class HelperPool final : public FileConversions {
   bool StartFile(Slot& slot, size_t file, const RunState& state);
   void StartFilesAhead(size_t index, const RunState& state);
   void WaitForHelpers();
-  // A helper died, hung past its file's time limit or spoke garbage: its file fails, whatever
-  // it wrote is removed, and a fresh helper takes its place.
-  void ReplaceHelper(Slot& slot);
+  // A helper died, hung past its file's time limit or spoke garbage: its file fails for
+  // `reason`, whatever it wrote is removed, and a fresh helper takes its place.
+  void ReplaceHelper(Slot& slot, const std::string& reason);
   bool Commit(const HelperResult& result, RunState& state);
   // Removes the temporary files of the processes `owners` that no pending result holds.
   void RemoveTemporaryFiles(const std::set<pid_t>& owners);
@@ -89,6 +90,7 @@ class HelperPool final : public FileConversions {
   std::vector<FileState> files_;
   // Converted, not yet committed; nothing for a file whose helper failed.
   std::map<size_t, std::optional<HelperResult>> results_;
+  std::map<size_t, std::string> failures_;  // why a file's helper failed
   size_t nextToStart_ = 0;
   std::set<pid_t> helperIds_;  // every helper of the run, for the final clean-up
 };
