@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "batch/signature.h"
+#include "engine/output_file.h"
 #include "settings/printable_text.h"
 
 namespace pictorix {
@@ -132,6 +134,9 @@ void ConversionWorker(const ConversionJob& job) {
   FileConversions& conversions = job.conversions != nullptr ? *job.conversions : inPlace;
 
   const std::vector<InputSet::Item> walk = job.inputs.Walk();
+  // What runs that were killed left in the folders this run writes to goes first.
+  std::set<std::string> cleaned{job.state.outputFolder};
+  RemoveStaleTemporaries(job.state.outputFolder);
   conversions.Begin(walk, job.state);
   int32_t converted = 0;
   int32_t started = 0;
@@ -148,6 +153,10 @@ void ConversionWorker(const ConversionJob& job) {
       progress.lastDuration = duration;
     }
     BeginFile(job.settings, job.state, item, debug);
+    if (job.settings.keepSubfolders != 0 &&
+        cleaned.insert(job.state.outputFolder + job.state.relativeSubfolder).second) {
+      RemoveStaleTemporaries(job.state.outputFolder + job.state.relativeSubfolder);
+    }
     const int64_t t0 = clock();
     const bool ok = conversions.Convert(index, job.state);
     duration = FinishFile(job.settings, job.state, ok, clock() - t0, debug);

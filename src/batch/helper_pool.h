@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,7 +33,13 @@ bool NeedsOneFileAtATime(const Settings& settings);
 
 // The processor cores this process may run on.
 int DefaultHelperCount();
-// The machine's memory shared evenly by `helpers`, but at least 1 GiB each.
+// What all helpers of a run may take together: half of the machine's memory, or of the control
+// group's limit when that is lower.
+int64_t MemoryBudgetBytes();
+// How many of `wanted` helpers start when each may take `perHelperBytes` and all together
+// `budgetBytes`: at least one.
+int HelpersWithinBudget(int wanted, int64_t perHelperBytes, int64_t budgetBytes);
+// The budget shared evenly by `helpers`.
 int64_t DefaultMemoryLimitBytes(int helpers);
 // Five minutes, and two seconds more per megabyte of input: far beyond any real conversion.
 int64_t DefaultFileTimeoutMs(int64_t fileBytes);
@@ -52,6 +59,12 @@ class HelperPool final : public FileConversions {
 
   // Helper processes running now.
   size_t RunningHelpers() const;
+
+  // Stops the run at once, from any thread (a front end's stop, a signal): the file being
+  // waited for fails as "interrupted" and Convert returns at once until the next Begin; End
+  // then kills the busy helpers and removes their temporary files. The caller also clears
+  // ProgressShare::running, so that the worker starts no further file.
+  void Interrupt();
 
  private:
   struct Slot {
@@ -93,6 +106,9 @@ class HelperPool final : public FileConversions {
   std::map<size_t, std::string> failures_;  // why a file's helper failed
   size_t nextToStart_ = 0;
   std::set<pid_t> helperIds_;  // every helper of the run, for the final clean-up
+
+  std::atomic<bool> interrupted_{false};
+  int wake_[2] = {-1, -1};  // a pipe that wakes the wait for helpers when interrupted
 };
 
 }  // namespace pictorix

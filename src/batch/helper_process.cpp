@@ -78,10 +78,19 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program) 
   std::vector<char*> argv = {const_cast<char*>(kHelperProcessName),
                              const_cast<char*>(kHelperArgument), const_cast<char*>(channel.c_str()),
                              const_cast<char*>(parent.c_str()), nullptr};
+  // The run may hold its stop signals blocked to wait for them; a helper starts with none
+  // blocked (it ignores the terminal's interrupt itself: the run decides when it ends).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   HelperEnvironment environment;
   pid_t pid = -1;
   const int failed =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.Get());
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Get());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(theirs);
   if (failed != 0) {

@@ -1,7 +1,10 @@
 #include "cli/console_run.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -12,6 +15,7 @@
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
 #include "engine/format_catalogue.h"
+#include "engine/output_file.h"
 #include "engine/output_format.h"
 #include "i18n/language_table.h"
 #include "i18n/text_format.h"
@@ -20,6 +24,7 @@
 #include "platform/draw_font.h"
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
+#include "settings/printable_text.h"
 #include "settings/settings_table.h"
 #include "settings/text_case.h"
 
@@ -155,7 +160,7 @@ class Run {
   }
 
   bool ValidateInput() {
-    Debug("Input: " + options_.input);
+    Debug("Input: " + PrintableText(options_.input));
     if (HasExtension(options_.input)) {
       inputFile_ = options_.input;
       return IsRegularNonEmptyFile(inputFile_) || Fail("Error: Invalid input file");
@@ -177,7 +182,7 @@ class Run {
     if (output.empty()) {
       output = inputFolder_.empty() ? FolderPart(inputFile_) : inputFolder_;
     }
-    Debug("Output: " + output);
+    Debug("Output: " + PrintableText(output));
     // An empty folder part (a bare file name) resolves to the current folder.
     switch (ResolveFolder(output, currentFolder_)) {
       case FolderCheck::Incorrect:
@@ -186,6 +191,12 @@ class Run {
         return Fail("Error: Invalid output folder");
       case FolderCheck::Ok:
         break;
+    }
+    // Found out now rather than after every file was decoded for nothing.
+    std::string why;
+    if (!CanWriteFolder(output, &why)) {
+      return Fail("Error: Output folder is not writable: " + PrintableText(output) + " (" + why +
+                  ")");
     }
     state_.outputFolder = output;
     return true;
@@ -396,7 +407,13 @@ class Run {
 
     Status(Text("General", "Converting"));
     progress.PrepareConversion();
-    const int converted = RunConversion(progress);
+    int stopSignal = 0;
+    const int converted = RunConversion(progress, stopSignal);
+    if (stopSignal != 0) {
+      // Stopped from outside: the helpers are ended and this run's temporary files removed.
+      Print(Text("Msg", "Conversion is not complete"));
+      return 128 + stopSignal;
+    }
     if (converted > 0) {
       Status(Text("Msg", "Conversion complete"));
       Status(FormatText(Text("Msg", "Files converted"), std::to_string(converted),
@@ -417,7 +434,9 @@ class Run {
     return progress.convertedTotal;
   }
 
-  int RunConversion(ProgressShare& progress) {
+  // SIGINT and SIGTERM stop the run: no further file starts, the helpers are ended at once and
+  // what they wrote is removed; `stopSignal` says which arrived (0: none).
+  int RunConversion(ProgressShare& progress, int& stopSignal) {
     // Without a text watermark there is no font to make, so this cannot fail.
     if (!drawing_) drawing_ = MakeDrawingResources(settings_);
     const ConversionContext context = drawing_->Context();
@@ -428,8 +447,33 @@ class Run {
     const ConversionJob job{settings_, state_,  inputs_,
                             progress,  convert, [&](std::string_view line) { Print(line); },
                             {},        &helpers};
-    std::thread thread([&] { ConversionWorker(job); });
+    // Blocked before the worker starts, so that only this thread takes them, by waiting.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+      ConversionWorker(job);
+      finished = true;
+    });
+    while (!finished) {
+      const timespec pause{0, 50'000'000};
+      const int caught = sigtimedwait(&stopSignals, nullptr, &pause);
+      if (caught > 0 && stopSignal == 0) {
+        stopSignal = caught;
+        progress.RequestStop();
+        helpers.Interrupt();
+      }
+    }
     thread.join();
+    // A signal that came too late to stop anything still ends the program as asked.
+    const timespec now{0, 0};
+    const int late = sigtimedwait(&stopSignals, nullptr, &now);
+    if (late > 0 && stopSignal == 0) stopSignal = late;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     std::lock_guard guard(progress.lock);
     return progress.convertedTotal;
   }

@@ -164,6 +164,18 @@ bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
   return !temporaryPath.empty() && CommitTemporary(temporaryPath, finalPath, error);
 }
 
+bool CanWriteFolder(const std::string& folder, std::string* error) {
+  // Creating a file says what permission bits cannot: a read-only mount, an ACL, a full
+  // inode table, and the truth for a user who may write anywhere.
+  const std::string probe = CreateTemporaryFile(folder);
+  if (probe.empty()) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
+  DiscardTemporary(probe);
+  return true;
+}
+
 int RemoveStaleTemporaries(const std::string& folder) {
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return 0;

@@ -29,6 +29,10 @@ void DiscardTemporary(const std::string& temporaryPath);
 bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
                     const std::string& finalPath, std::string* error = nullptr);
 
+// Whether a file can be created in `folder` (with trailing "/"), found out by creating and
+// removing one; `error` (when given) gets the system's message when not.
+bool CanWriteFolder(const std::string& folder, std::string* error = nullptr);
+
 // Removes from `folder` (with trailing "/") the temporary files of processes that no longer
 // run: what an interrupted or killed run left behind. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& folder);
