@@ -1,10 +1,14 @@
 #include "cli/console_run.h"
 
-#include <pthread.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -86,6 +90,63 @@ class SettingsView {
     return *FindSetting(group, key);
   }
   const Settings& settings_;
+};
+
+// While it exists, SIGINT and SIGTERM do not end the process: they are noted, through a pipe
+// the handler writes to (whichever thread the signal lands on), for Wait to report.
+class StopSignals {
+ public:
+  StopSignals() {
+    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    writeEnd = pipe_[1];
+    struct sigaction action {};
+    action.sa_handler = Note;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+    installed_ = true;
+  }
+  ~StopSignals() {
+    if (installed_) {
+      sigaction(SIGINT, &previousInt_, nullptr);
+      sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    writeEnd = -1;
+    for (const int fd : pipe_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The signal that arrived, waiting at most `timeout`; 0 when none did.
+  int Wait(std::chrono::milliseconds timeout) {
+    if (pipe_[0] < 0) {
+      std::this_thread::sleep_for(timeout);
+      return 0;
+    }
+    pollfd ready{pipe_[0], POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return 0;
+    unsigned char number = 0;
+    return read(pipe_[0], &number, 1) == 1 ? number : 0;
+  }
+
+ private:
+  static void Note(int signal) {
+    const int saved = errno;
+    const auto number = static_cast<unsigned char>(signal);
+    if (writeEnd >= 0) {
+      [[maybe_unused]] const ssize_t ignored = write(writeEnd, &number, 1);
+    }
+    errno = saved;
+  }
+  static inline volatile sig_atomic_t writeEnd = -1;
+
+  int pipe_[2] = {-1, -1};
+  bool installed_ = false;
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
 };
 
 class Run {
@@ -447,21 +508,14 @@ class Run {
     const ConversionJob job{settings_, state_,  inputs_,
                             progress,  convert, [&](std::string_view line) { Print(line); },
                             {},        &helpers};
-    // Blocked before the worker starts, so that only this thread takes them, by waiting.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    StopSignals signals;
     std::atomic<bool> finished{false};
     std::thread thread([&] {
       ConversionWorker(job);
       finished = true;
     });
     while (!finished) {
-      const timespec pause{0, 50'000'000};
-      const int caught = sigtimedwait(&stopSignals, nullptr, &pause);
+      const int caught = signals.Wait(std::chrono::milliseconds(50));
       if (caught > 0 && stopSignal == 0) {
         stopSignal = caught;
         progress.RequestStop();
@@ -470,10 +524,9 @@ class Run {
     }
     thread.join();
     // A signal that came too late to stop anything still ends the program as asked.
-    const timespec now{0, 0};
-    const int late = sigtimedwait(&stopSignals, nullptr, &now);
-    if (late > 0 && stopSignal == 0) stopSignal = late;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (const int late = signals.Wait(std::chrono::milliseconds(0)); late > 0 && stopSignal == 0) {
+      stopSignal = late;
+    }
     std::lock_guard guard(progress.lock);
     return progress.convertedTotal;
   }
