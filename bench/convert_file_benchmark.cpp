@@ -2,6 +2,7 @@
 // memory it takes. Builds its own TIFF files first (a few sizes: 1-bit, 8-bit and 16-bit grey,
 // RGB, and a multi-page file) in a temporary folder, converts each repeatedly, and reports pages
 // per second, megapixels per second and the peak resident memory while converting that file.
+// Two files of 500 and 2000 tiny pages show whether the cost per page stays the same.
 //
 //   cmake --build build --target engine_benchmark && build/bench/engine_benchmark
 #include <FreeImage.h>
@@ -74,9 +75,16 @@ class Corpus {
       int kind, width, height, pages;
     };
     const Plan plans[] = {
-        {"bilevel_A4_300dpi", 1, 2480, 3508, 1}, {"grey8_1600x1200", 8, 1600, 1200, 1},
-        {"grey16_1600x1200", 16, 1600, 1200, 1}, {"rgb_640x480", 24, 640, 480, 1},
-        {"rgb_3000x2000", 24, 3000, 2000, 1},    {"bilevel_A4_200dpi_x10", 1, 1654, 2339, 10},
+        {"bilevel_A4_300dpi", 1, 2480, 3508, 1},
+        {"grey8_1600x1200", 8, 1600, 1200, 1},
+        {"grey16_1600x1200", 16, 1600, 1200, 1},
+        {"rgb_640x480", 24, 640, 480, 1},
+        {"rgb_3000x2000", 24, 3000, 2000, 1},
+        {"bilevel_A4_200dpi_x10", 1, 1654, 2339, 10},
+        // Many tiny pages: pages/s must stay the same from 500 to 2000 pages (time grows in
+        // proportion to the pages, not to their square).
+        {"tiny_x500", 8, 8, 8, 500},
+        {"tiny_x2000", 8, 8, 8, 2000},
     };
     for (const Plan& plan : plans) {
       Fixture fixture{plan.name, folder_ + plan.name + ".tif", plan.pages,

@@ -89,17 +89,21 @@ HelperResult Convert(const HelperJob& job, const Settings& settings, RunState& s
 
   HelperResult result;
   result.id = job.id;
-  ConvertPages(
+  result.converted = ConvertPages(
       settings, state, context, [&](const Bitmap& image, const PageFacts& page, RunState& s) {
         // Pages wait in the output folder itself until the run names them; from
         // there a rename puts them in any subfolder below it.
-        std::string temporary = SaveToTemporary(image, s.formatId, s.saveFlags, s.outputFolder);
+        std::string error;
+        std::string temporary =
+            image ? SaveToTemporary(image, s.formatId, s.saveFlags, s.outputFolder, &error) : "";
         const bool saved = !temporary.empty();
+        if (!saved && s.failureReason.empty() && !error.empty()) s.failureReason = error;
         result.pages.push_back({page, std::move(temporary)});
         if (result.pages.size() == 1) faults.AfterFirstPage(job.inputPath);
         return saved;
       });
   result.carried = CaptureCarriedState(state, !job.carried.random.empty());
+  result.reason = state.failureReason;
   return result;
 }
 
@@ -116,6 +120,10 @@ int RunConversionHelper(int argc, char** argv, const HelperContextBuilder& build
   // Die with the run even when it is killed without a chance to end its helpers; if it is
   // already gone, there is nobody to work for.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  prctl(PR_SET_NAME, kHelperProcessName);
+  // Ctrl+C reaches every process of the terminal's job; the run stops its helpers itself and
+  // removes what they wrote, so a helper does not die of it first.
+  signal(SIGINT, SIG_IGN);
   if (getppid() != parent) return 1;
   struct stat info {};
   if (fstat(channel, &info) != 0 || !S_ISSOCK(info.st_mode)) return 1;
@@ -129,6 +137,8 @@ int RunConversionHelper(int argc, char** argv, const HelperContextBuilder& build
   const std::optional<HelperContext> context = buildContext(settings);
   if (!context) return 1;
   LimitMemory(memoryLimit);
+  // Pages that declare more than this are refused before decoding, with that reason.
+  state.memoryLimitBytes = memoryLimit;
   const TestFaults faults;
   if (!SendMessage(channel, kReadyMessage)) return 1;
 

@@ -17,6 +17,8 @@ namespace pictorix {
 // starting process's id follow.
 inline constexpr const char* kHelperArgument = "--internal-helper";
 inline constexpr int kHelperChannelFd = 3;
+// The name helpers show in process lists (at most 15 characters, the kernel's limit).
+inline constexpr const char* kHelperProcessName = "pictorix-helper";
 
 // True when the program was started as a helper.
 bool IsHelperInvocation(int argc, char** argv);

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "batch/signature.h"
+#include "engine/output_file.h"
+#include "settings/printable_text.h"
 
 namespace pictorix {
 
@@ -29,6 +32,10 @@ bool SetModificationTime(const std::string& path, const timespec& when) {
 }
 
 }  // namespace
+
+std::string FailureReason(const RunState& state) {
+  return state.failureReason.empty() ? "not converted" : state.failureReason;
+}
 
 int64_t LocalSecondsToUnixTime(int64_t localSeconds) {
   // Read the value as a broken-down local time and let the zone rules (summer time included)
@@ -77,9 +84,10 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
   state.inputPath = item.path;
   state.relativeSubfolder = item.entry.subfolder;
   state.savedOutputs.clear();
+  state.failureReason.clear();
   if (settings.keepSubfolders != 0) EnsureOutputSubfolder(state);
   if (debug) {
-    debug("Processing: " + state.inputPath);
+    debug("Processing: " + PrintableText(state.inputPath));
     debug("File Format: " + IdentifySignature(state.inputPath));
   }
 }
@@ -87,10 +95,13 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
 int64_t FinishFile(const Settings& settings, RunState& state, bool converted, int64_t elapsedMs,
                    const DebugSink& debug) {
   if (!converted) {
-    if (debug) debug("[ERROR] Unable to convert the file!");
+    if (debug) {
+      debug("[ERROR] Unable to convert the file!");
+      debug("[ERROR] Reason: " + PrintableText(FailureReason(state)));
+    }
     return 0;
   }
-  if (debug) debug("[OK] Saving As: " + state.outputPath);
+  if (debug) debug("[OK] Saving As: " + PrintableText(state.outputPath));
   state.randomNumber = state.Draw(1, 99999);
   state.counter += 1;
   ApplyFileTimestamp(settings, state);
@@ -123,6 +134,9 @@ void ConversionWorker(const ConversionJob& job) {
   FileConversions& conversions = job.conversions != nullptr ? *job.conversions : inPlace;
 
   const std::vector<InputSet::Item> walk = job.inputs.Walk();
+  // What runs that were killed left in the folders this run writes to goes first.
+  std::set<std::string> cleaned{job.state.outputFolder};
+  RemoveStaleTemporaries(job.state.outputFolder);
   conversions.Begin(walk, job.state);
   int32_t converted = 0;
   int32_t started = 0;
@@ -139,10 +153,17 @@ void ConversionWorker(const ConversionJob& job) {
       progress.lastDuration = duration;
     }
     BeginFile(job.settings, job.state, item, debug);
+    if (job.settings.keepSubfolders != 0 &&
+        cleaned.insert(job.state.outputFolder + job.state.relativeSubfolder).second) {
+      RemoveStaleTemporaries(job.state.outputFolder + job.state.relativeSubfolder);
+    }
     const int64_t t0 = clock();
     const bool ok = conversions.Convert(index, job.state);
     duration = FinishFile(job.settings, job.state, ok, clock() - t0, debug);
     if (ok) ++converted;
+    std::lock_guard guard(progress.lock);
+    progress.results.push_back(
+        {item.path, ok, ok ? std::string() : FailureReason(job.state), job.state.savedOutputs});
   }
   conversions.End();
   std::lock_guard guard(progress.lock);

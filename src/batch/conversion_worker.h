@@ -68,7 +68,12 @@ void EnsureOutputSubfolder(const RunState& state);
 void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& item,
                const DebugSink& debug);
 
-// After a file's conversion returned `converted`: the result debug line and, for a saved file,
+// Why the file in hand failed, as state.failureReason says, or a plain "not converted" when
+// nothing said why.
+std::string FailureReason(const RunState& state);
+
+// After a file's conversion returned `converted`: the result debug lines (a failure's reason
+// on a line of its own after the error line) and, for a saved file,
 // a new "%rnd%" number, the next "%n%" counter and the file timestamp. Returns the duration to
 // publish with the next file: 0 after a failure, else the elapsed time but at least 1000 ms.
 int64_t FinishFile(const Settings& settings, RunState& state, bool converted, int64_t elapsedMs,

@@ -1,6 +1,7 @@
 #include "batch/helper_pool.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
+#include "engine/convert_file.h"
 #include "engine/output_file.h"
 #include "settings/text_case.h"
 
@@ -23,7 +26,11 @@ namespace {
 constexpr std::chrono::seconds kStartTimeout{30};
 // How long an idle helper may take to leave once its socket is closed.
 constexpr std::chrono::milliseconds kLeaveGrace{2000};
+// How long a helper whose socket closed may take to end, before it is killed.
+constexpr std::chrono::milliseconds kDeathGrace{500};
 constexpr int64_t kMiB = int64_t{1} << 20;
+// Less than this per helper and ordinary scans would be refused.
+constexpr int64_t kMinHelperMemory = 512 * kMiB;
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -55,12 +62,58 @@ int DefaultHelperCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int64_t DefaultMemoryLimitBytes(int helpers) {
+namespace {
+
+// A number of bytes from a control file ("max" and anything unreadable: none).
+std::optional<int64_t> ReadLimitFile(const std::string& path) {
+  std::ifstream in(path);
+  int64_t value = 0;
+  if (!(in >> value) || value <= 0) return std::nullopt;
+  return value;
+}
+
+// The tightest memory limit of this process's control groups (version 2, and version 1's
+// memory controller), each group's parents included; nothing when none is set.
+std::optional<int64_t> ControlGroupLimit() {
+  std::optional<int64_t> tightest;
+  const auto consider = [&](const std::string& root, std::string group, const char* file) {
+    for (;;) {
+      if (const auto limit = ReadLimitFile(root + group + "/" + file)) {
+        tightest = tightest ? std::min(*tightest, *limit) : *limit;
+      }
+      if (group.empty() || group == "/") break;
+      group.erase(group.rfind('/'));
+    }
+  };
+  std::ifstream groups("/proc/self/cgroup");
+  for (std::string line; std::getline(groups, line);) {
+    if (line.starts_with("0::")) consider("/sys/fs/cgroup", line.substr(3), "memory.max");
+    const size_t controller = line.find(":memory:");
+    if (controller != std::string::npos) {
+      consider("/sys/fs/cgroup/memory", line.substr(controller + 8), "memory.limit_in_bytes");
+    }
+  }
+  return tightest;
+}
+
+}  // namespace
+
+int64_t MemoryBudgetBytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  const int64_t machine = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : 0;
-  return std::max(machine / std::max(helpers, 1), 1024 * kMiB);
+  int64_t total = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : 4096 * kMiB;
+  if (const auto limit = ControlGroupLimit()) total = std::min(total, *limit);
+  // Half: the rest stays for the run itself, the desktop and whatever else the user runs.
+  return total / 2;
 }
+
+int HelpersWithinBudget(int wanted, int64_t perHelperBytes, int64_t budgetBytes) {
+  if (perHelperBytes <= 0) return std::max(wanted, 1);
+  const int64_t fitting = std::max<int64_t>(budgetBytes / perHelperBytes, 1);
+  return static_cast<int>(std::clamp<int64_t>(fitting, 1, std::max(wanted, 1)));
+}
+
+int64_t DefaultMemoryLimitBytes(int helpers) { return MemoryBudgetBytes() / std::max(helpers, 1); }
 
 int64_t DefaultFileTimeoutMs(int64_t fileBytes) {
   return (300 + 2 * (std::max<int64_t>(fileBytes, 0) / kMiB)) * 1000;
@@ -71,9 +124,25 @@ HelperPool::HelperPool(const Settings& settings, const HelperOptions& options,
     : settings_(settings),
       options_(options),
       fallback_(std::move(fallback)),
-      program_(std::move(program)) {}
+      program_(std::move(program)) {
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
 
-HelperPool::~HelperPool() { End(); }
+HelperPool::~HelperPool() {
+  End();
+  for (const int fd : wake_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void HelperPool::Interrupt() {
+  interrupted_ = true;
+  // Only async-signal-safe calls here: a front end may call this from a signal handler.
+  if (wake_[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wake_[1], &byte, 1);
+  }
+}
 
 size_t HelperPool::RunningHelpers() const {
   return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(),
@@ -84,6 +153,12 @@ bool HelperPool::AnyHelper() const { return RunningHelpers() > 0; }
 
 void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& state) {
   End();
+  interrupted_ = false;
+  if (wake_[0] >= 0) {
+    char drain[64];
+    while (read(wake_[0], drain, sizeof drain) > 0) {
+    }
+  }
   walk_ = walk;
   run_ = state;
   oneAtATime_ = NeedsOneFileAtATime(settings_);
@@ -92,9 +167,17 @@ void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& 
                    : options_.jobs > 0 ? static_cast<size_t>(options_.jobs)
                                        : static_cast<size_t>(DefaultHelperCount());
   helpers = std::min(helpers, walk_.size());
+  // The helpers' limits together stay within the budget: more helpers than fit with their
+  // limit are not started; by default the budget is shared, each with at least kMinHelperMemory.
+  const int64_t budget = MemoryBudgetBytes();
+  const int64_t perHelper =
+      options_.memoryLimitMb > 0 ? options_.memoryLimitMb * kMiB : kMinHelperMemory;
+  helpers = static_cast<size_t>(
+      HelpersWithinBudget(static_cast<int>(std::max<size_t>(helpers, 1)), perHelper, budget));
   memoryLimitBytes_ = options_.memoryLimitMb > 0
                           ? options_.memoryLimitMb * kMiB
-                          : DefaultMemoryLimitBytes(static_cast<int>(std::max<size_t>(helpers, 1)));
+                          : DefaultMemoryLimitBytes(static_cast<int>(helpers));
+  if (walk_.empty()) helpers = 0;
   files_.assign(walk_.size(), FileState::Waiting);
   nextToStart_ = 0;
   StartHelpers(helpers);
@@ -129,13 +212,14 @@ bool HelperPool::StartFile(Slot& slot, size_t file, const RunState& state) {
   const std::string message = EncodeJob(job);
   // A helper may have died while idle; its replacement gets the file instead.
   if (!slot.process->Send(message)) {
-    ReplaceHelper(slot);
+    ReplaceHelper(slot, "the helper stopped answering");
     if (!slot.process || !slot.process->Send(message)) return false;
   }
   slot.file = file;
   const int64_t limitMs = options_.fileTimeoutSeconds > 0
                               ? int64_t{options_.fileTimeoutSeconds} * 1000
                               : DefaultFileTimeoutMs(FileSize(item.path));
+  slot.limitMs = limitMs;
   slot.deadlineMs = NowMs() + limitMs;
   files_[file] = FileState::Running;
   return true;
@@ -156,6 +240,10 @@ void HelperPool::StartFilesAhead(size_t index, const RunState& state) {
 bool HelperPool::Convert(size_t index, RunState& state) {
   if (index >= files_.size()) return false;
   while (files_[index] != FileState::Done) {
+    if (interrupted_) {
+      state.failureReason = "interrupted";
+      return false;
+    }
     if (!oneAtATime_) {
       StartFilesAhead(index, state);
     } else if (files_[index] == FileState::Waiting) {
@@ -167,6 +255,7 @@ bool HelperPool::Convert(size_t index, RunState& state) {
     if (files_[index] == FileState::Waiting && !AnyHelper()) {
       files_[index] = FileState::Done;
       nextToStart_ = std::max(nextToStart_, index + 1);
+      state.memoryLimitBytes = memoryLimitBytes_;
       return fallback_ ? fallback_(state) : false;
     }
     WaitForHelpers();
@@ -175,6 +264,10 @@ bool HelperPool::Convert(size_t index, RunState& state) {
   if (found == results_.end()) return false;
   const std::optional<HelperResult> result = std::move(found->second);
   results_.erase(found);
+  if (const auto failure = failures_.find(index); failure != failures_.end()) {
+    state.failureReason = failure->second;
+    failures_.erase(failure);
+  }
   // The helper that just finished gets its next file before this one is put in place.
   if (!oneAtATime_) StartFilesAhead(index + 1, state);
   // A helper that failed took what it changed with it: the state stays as the files before left it.
@@ -199,10 +292,11 @@ void HelperPool::WaitForHelpers() {
     }
   }
   if (channels.empty()) return;
+  if (wake_[0] >= 0) channels.push_back({wake_[0], POLLIN, 0});
   const int timeout = nearest < 0 ? -1 : static_cast<int>(std::min<int64_t>(nearest, 1 << 30));
   if (poll(channels.data(), channels.size(), timeout) < 0 && errno != EINTR) return;
 
-  for (size_t i = 0; i < channels.size(); ++i) {
+  for (size_t i = 0; i < owners.size(); ++i) {
     if (channels[i].revents == 0) continue;
     Slot& slot = *owners[i];
     const std::optional<std::string> message = slot.process->Receive();
@@ -213,21 +307,29 @@ void HelperPool::WaitForHelpers() {
       results_[*slot.file] = std::move(result);
       slot.file.reset();
     } else {
-      ReplaceHelper(slot);
+      // Gone or garbled: a helper that died is given a moment to be reaped, so that the
+      // reason can say how it ended.
+      slot.process->CloseChannel();
+      slot.process->WaitForEnd(kDeathGrace);
+      const std::string ended = slot.process->HowItEnded();
+      ReplaceHelper(slot, ended.empty() ? "the helper stopped answering" : "helper " + ended);
     }
   }
   const int64_t later = NowMs();
   for (Slot& slot : slots_) {
-    if (slot.process && slot.file && later >= slot.deadlineMs) ReplaceHelper(slot);
+    if (slot.process && slot.file && later >= slot.deadlineMs) {
+      ReplaceHelper(slot, "timed out after " + std::to_string(slot.limitMs / 1000) + " s");
+    }
   }
 }
 
-void HelperPool::ReplaceHelper(Slot& slot) {
+void HelperPool::ReplaceHelper(Slot& slot, const std::string& reason) {
   const pid_t failed = slot.process->Id();
   slot.process->Kill();
   if (slot.file) {
     files_[*slot.file] = FileState::Done;
     results_[*slot.file] = std::nullopt;  // the file is not converted
+    failures_[*slot.file] = reason;
     slot.file.reset();
   }
   RemoveTemporaryFiles({failed});
@@ -239,13 +341,26 @@ void HelperPool::ReplaceHelper(Slot& slot) {
 }
 
 bool HelperPool::Commit(const HelperResult& result, RunState& state) {
-  // As ConvertFile does it: every page is named in turn, and the file's result is that of its
-  // last page.
-  bool saved = false;
+  // As ConvertFile does it: every page is named in turn, and the file counts only when every
+  // selected page was written.
+  state.failureReason = result.reason;
+  bool saved = result.converted;
   for (const HelperPage& page : result.pages) {
     const std::string target = NameOutputPage(settings_, state, page.facts);
-    saved = !page.temporaryPath.empty() && CommitTemporary(page.temporaryPath, target);
-    if (saved) state.savedOutputs.push_back(target);
+    if (page.temporaryPath.empty()) {
+      saved = false;
+      continue;
+    }
+    std::string error;
+    if (!OutputNameFree(state, target)) {
+      DiscardTemporary(page.temporaryPath);
+      saved = false;
+    } else if (CommitTemporary(page.temporaryPath, target, &error)) {
+      RecordOutputName(state, target);
+    } else {
+      if (state.failureReason.empty()) state.failureReason = error;
+      saved = false;
+    }
   }
   return saved;
 }
@@ -294,6 +409,7 @@ void HelperPool::End() {
     }
   }
   results_.clear();
+  failures_.clear();
   RemoveTemporaryFiles(helperIds_);
   helperIds_.clear();
   files_.clear();

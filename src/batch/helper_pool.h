@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,7 +33,13 @@ bool NeedsOneFileAtATime(const Settings& settings);
 
 // The processor cores this process may run on.
 int DefaultHelperCount();
-// The machine's memory shared evenly by `helpers`, but at least 1 GiB each.
+// What all helpers of a run may take together: half of the machine's memory, or of the control
+// group's limit when that is lower.
+int64_t MemoryBudgetBytes();
+// How many of `wanted` helpers start when each may take `perHelperBytes` and all together
+// `budgetBytes`: at least one.
+int HelpersWithinBudget(int wanted, int64_t perHelperBytes, int64_t budgetBytes);
+// The budget shared evenly by `helpers`.
 int64_t DefaultMemoryLimitBytes(int helpers);
 // Five minutes, and two seconds more per megabyte of input: far beyond any real conversion.
 int64_t DefaultFileTimeoutMs(int64_t fileBytes);
@@ -53,11 +60,18 @@ class HelperPool final : public FileConversions {
   // Helper processes running now.
   size_t RunningHelpers() const;
 
+  // Stops the run at once, from any thread (a front end's stop, a signal): the file being
+  // waited for fails as "interrupted" and Convert returns at once until the next Begin; End
+  // then kills the busy helpers and removes their temporary files. The caller also clears
+  // ProgressShare::running, so that the worker starts no further file.
+  void Interrupt();
+
  private:
   struct Slot {
     std::unique_ptr<HelperProcess> process;  // null when it could not be (re)started
     std::optional<size_t> file;              // the walk index in hand
     int64_t deadlineMs = 0;
+    int64_t limitMs = 0;  // the file's time limit
   };
   enum class FileState { Waiting, Running, Done };
 
@@ -66,9 +80,9 @@ class HelperPool final : public FileConversions {
   bool StartFile(Slot& slot, size_t file, const RunState& state);
   void StartFilesAhead(size_t index, const RunState& state);
   void WaitForHelpers();
-  // A helper died, hung past its file's time limit or spoke garbage: its file fails, whatever
-  // it wrote is removed, and a fresh helper takes its place.
-  void ReplaceHelper(Slot& slot);
+  // A helper died, hung past its file's time limit or spoke garbage: its file fails for
+  // `reason`, whatever it wrote is removed, and a fresh helper takes its place.
+  void ReplaceHelper(Slot& slot, const std::string& reason);
   bool Commit(const HelperResult& result, RunState& state);
   // Removes the temporary files of the processes `owners` that no pending result holds.
   void RemoveTemporaryFiles(const std::set<pid_t>& owners);
@@ -89,8 +103,12 @@ class HelperPool final : public FileConversions {
   std::vector<FileState> files_;
   // Converted, not yet committed; nothing for a file whose helper failed.
   std::map<size_t, std::optional<HelperResult>> results_;
+  std::map<size_t, std::string> failures_;  // why a file's helper failed
   size_t nextToStart_ = 0;
   std::set<pid_t> helperIds_;  // every helper of the run, for the final clean-up
+
+  std::atomic<bool> interrupted_{false};
+  int wake_[2] = {-1, -1};  // a pipe that wakes the wait for helpers when interrupted
 };
 
 }  // namespace pictorix

@@ -68,16 +68,29 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program) 
   // A helper prints nothing: the run's own output stays exactly what it prints itself.
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // What libraries print on their way down (assertions, the C library's aborts) would reach
+  // the user's terminal as raw lines; the run reports the file's failure with its reason.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
   const std::string channel = std::to_string(kHelperChannelFd);
   const std::string parent = std::to_string(getpid());
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(kHelperArgument),
-                             const_cast<char*>(channel.c_str()), const_cast<char*>(parent.c_str()),
-                             nullptr};
+  // Named for what it is in process lists; the program file is given apart from the name.
+  std::vector<char*> argv = {const_cast<char*>(kHelperProcessName),
+                             const_cast<char*>(kHelperArgument), const_cast<char*>(channel.c_str()),
+                             const_cast<char*>(parent.c_str()), nullptr};
+  // The run may hold its stop signals blocked to wait for them; a helper starts with none
+  // blocked (it ignores the terminal's interrupt itself: the run decides when it ends).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   HelperEnvironment environment;
   pid_t pid = -1;
   const int failed =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.Get());
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Get());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(theirs);
   if (failed != 0) {
@@ -123,7 +136,28 @@ bool HelperProcess::Reap(bool wait) {
   } while (got < 0 && errno == EINTR);
   // ECHILD: somebody else reaped it; it is gone all the same.
   reaped_ = got == pid_ || (got < 0 && errno == ECHILD);
+  if (got == pid_) status_ = status;
   return reaped_;
+}
+
+bool HelperProcess::WaitForEnd(std::chrono::milliseconds grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!Reap(false)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string HelperProcess::HowItEnded() const {
+  if (!reaped_) return {};
+  if (WIFSIGNALED(status_)) {
+    const int signal = WTERMSIG(status_);
+    const char* name = strsignal(signal);
+    return "crashed with signal " + std::to_string(signal) +
+           (name != nullptr ? std::string(" (") + name + ")" : std::string());
+  }
+  return "ended with status " + std::to_string(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1);
 }
 
 void HelperProcess::Kill() {

@@ -41,6 +41,13 @@ class HelperProcess {
   // `grace` is killed. Reaps it either way.
   void Stop(std::chrono::milliseconds grace);
 
+  // Waits at most `grace` for a helper that is going (its socket closed) to end by itself, so
+  // that how it ended can be told; true once it has.
+  bool WaitForEnd(std::chrono::milliseconds grace);
+  // How a reaped helper ended, for the reason its file failed: "crashed with signal 11
+  // (Segmentation fault)", "ended with status 1"; empty while it runs.
+  std::string HowItEnded() const;
+
  private:
   HelperProcess(pid_t pid, int channel) : pid_(pid), channel_(channel) {}
   // True once the process has been reaped.
@@ -49,6 +56,7 @@ class HelperProcess {
   pid_t pid_;
   int channel_;
   bool reaped_ = false;
+  int status_ = 0;  // the wait status, once reaped
 };
 
 }  // namespace pictorix

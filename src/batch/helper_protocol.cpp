@@ -212,6 +212,7 @@ std::string EncodeResult(const HelperResult& result) {
     out.Text(page.temporaryPath);
   }
   WriteCarried(out, result.carried);
+  out.Int(result.converted ? 1 : 0).Text(result.reason);
   return out.Bytes();
 }
 
@@ -232,6 +233,8 @@ bool DecodeResult(std::string_view message, HelperResult& result) {
     page.temporaryPath = in.Text();
   }
   ReadCarried(in, result.carried);
+  result.converted = in.Int() != 0;
+  result.reason = in.Text();
   return in.Ok() && in.AtEnd();
 }
 

@@ -98,7 +98,9 @@ struct HelperPage {
 struct HelperResult {
   int64_t id = 0;
   std::vector<HelperPage> pages;
-  CarriedState carried;  // as the conversion left it
+  CarriedState carried;    // as the conversion left it
+  bool converted = false;  // every selected page reached its temporary file
+  std::string reason;      // why not, when not
 };
 std::string EncodeResult(const HelperResult& result);
 bool DecodeResult(std::string_view message, HelperResult& result);

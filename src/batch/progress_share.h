@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pictorix {
 
@@ -54,6 +55,18 @@ class PauseGate {
   int waiting_ = 0;
 };
 
+// What became of one file of a conversion run, for the front end's failure details.
+struct FileResult {
+  std::string inputPath;
+  bool converted = false;
+  // Why it failed, in a few words: "unreadable data on page 2", "helper crashed with signal 11
+  // (Segmentation fault)", "timed out after 300 s", "page 1 needs 9000 MB, over the limit of
+  // 4000 MB", "unsupported compression 50013 on page 1", "cannot write: No space left on
+  // device", "name already written by /in/a.tif". Empty for a converted file.
+  std::string reason;
+  std::vector<std::string> outputs;  // the files written for it, page files included
+};
+
 // A copy of the fields a front end shows while the worker runs.
 struct ProgressSnapshot {
   int32_t index = 0;
@@ -62,12 +75,14 @@ struct ProgressSnapshot {
 };
 
 struct ProgressShare {
-  // ProgressLock: guards index, currentFile, lastDuration and convertedTotal.
+  // ProgressLock: guards index, currentFile, lastDuration, convertedTotal and results.
   std::mutex lock;
   int32_t index = 0;           // 1-based step now in hand (file, top-level entry or list line)
   std::string currentFile;     // the file being converted
   int64_t lastDuration = 0;    // milliseconds the previous file took; 0 after a failure
   int32_t convertedTotal = 0;  // files converted, or files added by the imports since reset
+  // One entry per file the conversion worker finished, in walking order, added as each ends.
+  std::vector<FileResult> results;
 
   // Written under the lock by the front end, read by the worker without it.
   std::atomic<bool> running{false};
@@ -89,6 +104,7 @@ struct ProgressShare {
     currentFile.clear();
     lastDuration = 0;
     convertedTotal = 0;
+    results.clear();
     running = true;
   }
 
@@ -106,6 +122,12 @@ struct ProgressShare {
   ProgressSnapshot Read() {
     std::lock_guard guard(lock);
     return {index, currentFile, lastDuration};
+  }
+
+  // The files finished so far (all of them once the worker has ended).
+  std::vector<FileResult> Results() {
+    std::lock_guard guard(lock);
+    return results;
   }
 
   int32_t ConvertedTotal() {

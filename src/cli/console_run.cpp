@@ -1,7 +1,14 @@
 #include "cli/console_run.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -12,6 +19,7 @@
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
 #include "engine/format_catalogue.h"
+#include "engine/output_file.h"
 #include "engine/output_format.h"
 #include "i18n/language_table.h"
 #include "i18n/text_format.h"
@@ -20,6 +28,7 @@
 #include "platform/draw_font.h"
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
+#include "settings/printable_text.h"
 #include "settings/settings_table.h"
 #include "settings/text_case.h"
 
@@ -81,6 +90,63 @@ class SettingsView {
     return *FindSetting(group, key);
   }
   const Settings& settings_;
+};
+
+// While it exists, SIGINT and SIGTERM do not end the process: they are noted, through a pipe
+// the handler writes to (whichever thread the signal lands on), for Wait to report.
+class StopSignals {
+ public:
+  StopSignals() {
+    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    writeEnd = pipe_[1];
+    struct sigaction action {};
+    action.sa_handler = Note;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+    installed_ = true;
+  }
+  ~StopSignals() {
+    if (installed_) {
+      sigaction(SIGINT, &previousInt_, nullptr);
+      sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    writeEnd = -1;
+    for (const int fd : pipe_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The signal that arrived, waiting at most `timeout`; 0 when none did.
+  int Wait(std::chrono::milliseconds timeout) {
+    if (pipe_[0] < 0) {
+      std::this_thread::sleep_for(timeout);
+      return 0;
+    }
+    pollfd ready{pipe_[0], POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return 0;
+    unsigned char number = 0;
+    return read(pipe_[0], &number, 1) == 1 ? number : 0;
+  }
+
+ private:
+  static void Note(int signal) {
+    const int saved = errno;
+    const auto number = static_cast<unsigned char>(signal);
+    if (writeEnd >= 0) {
+      [[maybe_unused]] const ssize_t ignored = write(writeEnd, &number, 1);
+    }
+    errno = saved;
+  }
+  static inline volatile sig_atomic_t writeEnd = -1;
+
+  int pipe_[2] = {-1, -1};
+  bool installed_ = false;
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
 };
 
 class Run {
@@ -155,7 +221,7 @@ class Run {
   }
 
   bool ValidateInput() {
-    Debug("Input: " + options_.input);
+    Debug("Input: " + PrintableText(options_.input));
     if (HasExtension(options_.input)) {
       inputFile_ = options_.input;
       return IsRegularNonEmptyFile(inputFile_) || Fail("Error: Invalid input file");
@@ -177,7 +243,7 @@ class Run {
     if (output.empty()) {
       output = inputFolder_.empty() ? FolderPart(inputFile_) : inputFolder_;
     }
-    Debug("Output: " + output);
+    Debug("Output: " + PrintableText(output));
     // An empty folder part (a bare file name) resolves to the current folder.
     switch (ResolveFolder(output, currentFolder_)) {
       case FolderCheck::Incorrect:
@@ -186,6 +252,12 @@ class Run {
         return Fail("Error: Invalid output folder");
       case FolderCheck::Ok:
         break;
+    }
+    // Found out now rather than after every file was decoded for nothing.
+    std::string why;
+    if (!CanWriteFolder(output, &why)) {
+      return Fail("Error: Output folder is not writable: " + PrintableText(output) + " (" + why +
+                  ")");
     }
     state_.outputFolder = output;
     return true;
@@ -396,7 +468,13 @@ class Run {
 
     Status(Text("General", "Converting"));
     progress.PrepareConversion();
-    const int converted = RunConversion(progress);
+    int stopSignal = 0;
+    const int converted = RunConversion(progress, stopSignal);
+    if (stopSignal != 0) {
+      // Stopped from outside: the helpers are ended and this run's temporary files removed.
+      Print(Text("Msg", "Conversion is not complete"));
+      return 128 + stopSignal;
+    }
     if (converted > 0) {
       Status(Text("Msg", "Conversion complete"));
       Status(FormatText(Text("Msg", "Files converted"), std::to_string(converted),
@@ -417,7 +495,9 @@ class Run {
     return progress.convertedTotal;
   }
 
-  int RunConversion(ProgressShare& progress) {
+  // SIGINT and SIGTERM stop the run: no further file starts, the helpers are ended at once and
+  // what they wrote is removed; `stopSignal` says which arrived (0: none).
+  int RunConversion(ProgressShare& progress, int& stopSignal) {
     // Without a text watermark there is no font to make, so this cannot fail.
     if (!drawing_) drawing_ = MakeDrawingResources(settings_);
     const ConversionContext context = drawing_->Context();
@@ -428,8 +508,25 @@ class Run {
     const ConversionJob job{settings_, state_,  inputs_,
                             progress,  convert, [&](std::string_view line) { Print(line); },
                             {},        &helpers};
-    std::thread thread([&] { ConversionWorker(job); });
+    StopSignals signals;
+    std::atomic<bool> finished{false};
+    std::thread thread([&] {
+      ConversionWorker(job);
+      finished = true;
+    });
+    while (!finished) {
+      const int caught = signals.Wait(std::chrono::milliseconds(50));
+      if (caught > 0 && stopSignal == 0) {
+        stopSignal = caught;
+        progress.RequestStop();
+        helpers.Interrupt();
+      }
+    }
     thread.join();
+    // A signal that came too late to stop anything still ends the program as asked.
+    if (const int late = signals.Wait(std::chrono::milliseconds(0)); late > 0 && stopSignal == 0) {
+      stopSignal = late;
+    }
     std::lock_guard guard(progress.lock);
     return progress.convertedTotal;
   }

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <sys/stat.h>
+
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
 #include "settings/path_text.h"
@@ -146,6 +148,13 @@ const SettingDef* FindProfileKey(std::string_view upperName) {
 
 bool LoadCliProfile(const std::string& path, Settings& settings, CommandLineOptions* options) {
   if (path.empty()) return false;
+  // Only a regular file of a profile's size: /dev/zero would be read until memory runs out
+  // and a FIFO would wait for a writer forever.
+  constexpr off_t kMaxProfileBytes = 1 << 20;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
+    return false;
+  }
   const std::optional<IniDocument> file = IniDocument::Load(path);
   if (!file) return false;
   for (const auto& [key, rawValue] : file->Entries("CLI")) {

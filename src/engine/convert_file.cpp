@@ -2,7 +2,11 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <string_view>
 
 #include "engine/bitmap.h"
 #include "engine/colour_stages.h"
@@ -18,42 +22,56 @@
 namespace pictorix {
 namespace {
 
-struct MultiBitmapCloser {
-  void operator()(FIMULTIBITMAP* pages) const { FreeImage_CloseMultiBitmap(pages, 0); }
-};
-using MultiBitmap = std::unique_ptr<FIMULTIBITMAP, MultiBitmapCloser>;
+constexpr int64_t kMiB = int64_t{1} << 20;
 
-// The opened input: a multi-page bitmap, or the single image FreeImage could load instead.
-class SourceImage {
- public:
-  explicit SourceImage(const std::string& path) {
-    pages_.reset(FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, TRUE, 0));
-    if (pages_) {
-      pageCount_ = FreeImage_GetPageCount(pages_.get());
-      return;
+// What decoding and converting a page takes at most, judged from its declared size: the
+// decoded bitmap (FreeImage keeps a working copy of up to that size while it decodes) and the
+// 8- or 24-bit bitmap the output is made from.
+int64_t PageMemoryNeed(const TiffPageTags& tags) {
+  const long double pixels = static_cast<long double>(tags.width) * tags.height;
+  const long double sampleBytes = std::max(
+      1.0L, std::ceil(static_cast<long double>(tags.samplesPerPixel) * tags.bitsPerSample / 8.0L));
+  const long double need = pixels * (2 * sampleBytes + 3);
+  return need >= 9e18L ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(need);
+}
+
+std::string Megabytes(int64_t bytes) { return std::to_string((bytes + kMiB - 1) / kMiB) + " MB"; }
+
+// Whether `text` is valid UTF-8 without control characters other than tab and line ends.
+bool IsCleanUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+      ++i;
+      continue;
     }
-    single_ = Adopt(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
-    pageCount_ = single_ ? 1 : 0;
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || c > 0xF4 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
   }
+  return true;
+}
 
-  int PageCount() const { return pageCount_; }
-
-  // A private copy of page `index`; null when it cannot be decoded. The single image is handed
-  // over the one time it is asked for.
-  Bitmap TakePage(int index) {
-    if (!pages_) return std::move(single_);
-    FIBITMAP* locked = FreeImage_LockPage(pages_.get(), index);
-    if (locked == nullptr) return nullptr;
-    Bitmap copy = Adopt(FreeImage_Clone(locked));
-    FreeImage_UnlockPage(pages_.get(), locked, FALSE);
-    return copy;
-  }
-
- private:
-  MultiBitmap pages_;
-  Bitmap single_;
-  int pageCount_ = 0;
-};
+// FreeImage copies a page's XMP packet into the JPEG as it found it. A packet that is not a
+// complete XMP document (cut short, garbled) would only make the JPEG's readers stumble, so it
+// is dropped.
+void DropMalformedXmp(FIBITMAP* image) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_XMP, image, "XMLPacket", &tag) || tag == nullptr) return;
+  const auto* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
+  std::string_view packet(value != nullptr ? value : "",
+                          value != nullptr ? FreeImage_GetTagLength(tag) : 0);
+  while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
+  const size_t open = packet.find("<x:xmpmeta");
+  const size_t close = packet.rfind("</x:xmpmeta>");
+  const bool wellFormed = open != std::string_view::npos && close != std::string_view::npos &&
+                          open < close && IsCleanUtf8(packet);
+  if (!wellFormed) FreeImage_SetMetadata(FIMD_XMP, image, nullptr, nullptr);
+}
 
 // Grey pages that are not plain 8-bit bitmaps (16-bit, float) are stretched to 8 bits over
 // their own value range before the colour stages, which work on standard bitmaps only.
@@ -117,33 +135,76 @@ std::string InsertPageSuffix(std::string_view path, size_t extensionLength, int 
 
 bool ConvertPages(const Settings& settings, RunState& state, const ConversionContext& context,
                   const PageSaver& save) {
-  SourceImage source(state.inputPath);
-  const int pageCount = source.PageCount();
-  if (pageCount <= 0) return false;
+  state.failureReason.clear();
+  TiffPageReader reader(state.inputPath);
+  const int pageCount = reader.PageCount();
+  if (pageCount <= 0) {
+    state.failureReason = "not a readable TIFF file";
+    return false;
+  }
 
   const PageRange range = SelectPages(settings.tiffFrameLoading, pageCount, state);
   const bool numberPages = settings.tiffFrameLoading == 0 && pageCount >= 2;
-  TiffPageReader pageReader(state.inputPath);
+  const uint64_t fileSize = reader.FileSize();
   OldStyleJpegResolver oldStyleJpeg(state.inputPath);
   // A page without a Compression tag is taken to be compressed like the page before it.
   uint16_t compression = 1;
-  bool saved = false;
+  // The file counts only when every selected page was written; the pages that were stay.
+  bool allSaved = range.first <= range.last;
 
   for (int page = range.first; page <= range.last; ++page) {
-    const uint64_t messagesBefore = ImageLibraryMessageCount();
-    Bitmap image = source.TakePage(page);
-    const bool decodedCleanly = ImageLibraryMessageCount() == messagesBefore;
-    if (!image) continue;
-    state.sourceDepth = BppOf(image);
-    if (WidthOf(image) == 0 || HeightOf(image) == 0) continue;
-
-    const std::optional<TiffPageTags> pageTags = pageReader.Read(page);
-    const TiffPageTags tags = pageTags.value_or(TiffPageTags{});
-    if (pageTags) RestoreIccProfile(image.get(), tags.iccProfile);
-    if (tags.compression) compression = *tags.compression;
-    if (compression == kOldStyleJpegCompression) {
-      image = oldStyleJpeg.Resolve(std::move(image), decodedCleanly, tags);
+    const std::string onPage = " on page " + std::to_string(page + 1);
+    const auto fail = [&](const std::string& reason) {
+      allSaved = false;
+      if (state.failureReason.empty()) state.failureReason = reason + onPage;
+    };
+    const std::optional<TiffPageTags> pageTags = reader.Read(page);
+    if (!pageTags) {
+      fail("unreadable directory");
+      continue;
     }
+    const TiffPageTags& tags = *pageTags;
+    const uint16_t stored = tags.compression.value_or(COMPRESSION_NONE);
+    if (!IsCompressionSupported(stored)) {
+      fail("unsupported compression " + std::to_string(stored));
+      continue;
+    }
+    // Uncompressed pixels are in the file or nowhere: a page that declares more than the
+    // file holds is cut short, however large it claims to be.
+    if (stored == COMPRESSION_NONE && tags.uncompressedBytes > fileSize) {
+      fail("truncated data");
+      continue;
+    }
+    if (state.memoryLimitBytes > 0 && PageMemoryNeed(tags) > state.memoryLimitBytes) {
+      fail("needs " + Megabytes(PageMemoryNeed(tags)) + ", over the limit of " +
+           Megabytes(state.memoryLimitBytes));
+      continue;
+    }
+
+    const uint64_t messagesBefore = ImageLibraryMessageCount();
+    const uint64_t errorsBefore = ImageLibraryDataErrorCount();
+    Bitmap image = reader.DecodePage(tags);
+    const bool decodedCleanly = ImageLibraryMessageCount() == messagesBefore;
+    const bool dataErrors = ImageLibraryDataErrorCount() != errorsBefore;
+    if (tags.compression) compression = *tags.compression;
+    if (image) state.sourceDepth = BppOf(image);
+    if (compression == kOldStyleJpegCompression) {
+      // Old-style JPEG pages make libtiff complain even when they decode; the resolver
+      // decides from the streams it finds.
+      if (image) image = oldStyleJpeg.Resolve(std::move(image), decodedCleanly, tags);
+    } else if (image && dataErrors) {
+      image.reset();
+    }
+    if (!image) {
+      fail(dataErrors ? "unreadable data" : "cannot decode the page");
+      continue;
+    }
+    if (WidthOf(image) == 0 || HeightOf(image) == 0) {
+      fail("empty page");
+      continue;
+    }
+    RestoreIccProfile(image.get(), tags.iccProfile);
+    DropMalformedXmp(image.get());
 
     image = RotateStage(std::move(image), settings);
     image = ResizeStage(std::move(image), settings, WidthOf(image), HeightOf(image));
@@ -158,13 +219,29 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
     image = FrameStage(std::move(image), settings, state, context, width, height);
     image = WatermarkStage(std::move(image), settings, state, context, width, height);
     image = OutputDepthStage(std::move(image), state);
+    if (!image) fail("cannot convert to the output format");
 
     // The next page's stages (a watermark naming "%width%") see this page's size.
     state.outputWidth = width;
     state.outputHeight = height;
-    saved = save(image, {page + 1, numberPages, width, height, state.outputDepth}, state);
+    if (!save(image, {page + 1, numberPages, width, height, state.outputDepth}, state)) {
+      fail("cannot write");
+    }
   }
-  return saved;
+  return allSaved;
+}
+
+bool OutputNameFree(RunState& state, const std::string& target) {
+  const auto earlier = state.writtenOutputs.find(target);
+  if (earlier == state.writtenOutputs.end() || earlier->second == state.inputPath) return true;
+  if (state.failureReason.empty())
+    state.failureReason = "name already written by " + earlier->second;
+  return false;
+}
+
+void RecordOutputName(RunState& state, const std::string& target) {
+  state.writtenOutputs.emplace(target, state.inputPath);
+  state.savedOutputs.push_back(target);
 }
 
 std::string NameOutputPage(const Settings& settings, RunState& state, const PageFacts& page) {
@@ -179,15 +256,19 @@ std::string NameOutputPage(const Settings& settings, RunState& state, const Page
 }
 
 bool ConvertFile(const Settings& settings, RunState& state, const ConversionContext& context) {
-  return ConvertPages(settings, state, context,
-                      [&settings](const Bitmap& image, const PageFacts& page, RunState& state) {
-                        const std::string target = NameOutputPage(settings, state, page);
-                        if (!SaveOutputFile(image, state.formatId, state.saveFlags, target)) {
-                          return false;
-                        }
-                        state.savedOutputs.push_back(target);
-                        return true;
-                      });
+  return ConvertPages(
+      settings, state, context,
+      [&settings](const Bitmap& image, const PageFacts& page, RunState& state) {
+        const std::string target = NameOutputPage(settings, state, page);
+        if (!image || !OutputNameFree(state, target)) return false;
+        std::string error;
+        if (!SaveOutputFile(image, state.formatId, state.saveFlags, target, &error)) {
+          if (state.failureReason.empty()) state.failureReason = error;
+          return false;
+        }
+        RecordOutputName(state, target);
+        return true;
+      });
 }
 
 }  // namespace pictorix

@@ -15,10 +15,10 @@
 namespace pictorix {
 
 // Converts `state.inputPath` (a UTF-8 path, always decoded as TIFF) page by page into output
-// files named by the file-name mask. Returns whether the last page that reached the save step
-// was saved; false when no page could be read. Sets the per-page fields of `state` (source
-// depth, output size and path, and the output depth in automatic mode) and leaves the naming
-// counters alone: advancing them is the caller's business.
+// files named by the file-name mask. Returns whether every selected page was written; the pages
+// that were written stay when another fails, and state.failureReason says why it failed. Sets the
+// per-page fields of `state` (source depth, output size and path, and the output depth in automatic
+// mode) and leaves the naming counters alone: advancing them is the caller's business.
 bool ConvertFile(const Settings& settings, RunState& state, const ConversionContext& context);
 
 // What a page's output name depends on that only converting the page tells.
@@ -34,8 +34,11 @@ struct PageFacts {
 using PageSaver = std::function<bool(const Bitmap& image, const PageFacts& page, RunState& state)>;
 
 // ConvertFile without the naming and saving: every selected page through the stages, each
-// finished page handed to `save`. Returns what the last call of `save` returned; false when no
-// page got that far. This lets a page be written somewhere first and named later, by whoever
+// finished page handed to `save` (a null image when the page could not be brought to the output
+// format, with the reason already set). Returns true when every selected page was saved; else
+// state.failureReason names the first failure: a page refused before decoding (unsupported
+// compression, truncated data, over the memory limit), unreadable data, or what `save` set
+// there. This lets a page be written somewhere first and named later, by whoever
 // knows the naming counters at that moment.
 bool ConvertPages(const Settings& settings, RunState& state, const ConversionContext& context,
                   const PageSaver& save);
@@ -45,6 +48,13 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
 // mask and the counters `state` holds now, and returns the path to save the page under, with
 // its page number when it has one.
 std::string NameOutputPage(const Settings& settings, RunState& state, const PageFacts& page);
+
+// Within one run no output replaces another output of the same run: false, with
+// state.failureReason naming the input written first, when `target` was written earlier in this
+// run for another input. Outputs of earlier runs are replaced as usual.
+bool OutputNameFree(RunState& state, const std::string& target);
+// Notes `target` as written for the input in hand (state.savedOutputs and the run's names).
+void RecordOutputName(RunState& state, const std::string& target);
 
 // The pages "TIFF Frame Loading" selects from `pageCount` pages, first..last counted from 0:
 // 0 all, 1 the first, 2 the middle one (the earlier of two), 3 the last, 4 one drawn from

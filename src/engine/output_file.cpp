@@ -1,12 +1,18 @@
 #include "engine/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "settings/path_text.h"
 
@@ -36,11 +42,38 @@ std::string CreateTemporaryFile(const std::string& folder) {
   return {};
 }
 
-bool CopyFileContents(const std::string& from, const std::string& to) {
+std::string CannotWrite(int problem) {
+  return std::string("cannot write: ") + std::strerror(problem);
+}
+
+struct MemoryCloser {
+  void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+using MemoryBlock = std::unique_ptr<FIMEMORY, MemoryCloser>;
+
+// Writes all `size` bytes; false with errno set on the first failing write.
+bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t w = write(fd, bytes + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool CopyFileContents(const std::string& from, const std::string& to, int& problem) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) {
+    problem = errno;
+    return false;
+  }
   const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   bool ok = out >= 0;
+  if (!ok) problem = errno;
   char buffer[1 << 16];
   while (ok) {
     const ssize_t n = read(in, buffer, sizeof buffer);
@@ -49,14 +82,17 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
       ok = errno == EINTR;
       continue;
     }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      if (ok) done += w;
-    }
+    ok = WriteAll(out, reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n));
+    if (!ok) problem = errno;
   }
-  if (out >= 0 && close(out) != 0) ok = false;
+  if (ok && fsync(out) != 0) {
+    ok = false;
+    problem = errno;
+  }
+  if (out >= 0 && close(out) != 0 && ok) {
+    ok = false;
+    problem = errno;
+  }
   close(in);
   return ok;
 }
@@ -64,41 +100,103 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
-                            const std::string& finalPath) {
-  if (!image) return {};
+                            const std::string& finalPath, std::string* error) {
+  const auto failed = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return std::string();
+  };
+  if (!image) return failed("nothing to write");
+  // FreeImage's own file writer ignores a failing last write (a full disk), so the image is
+  // encoded into memory and the bytes written here, every write checked.
+  MemoryBlock encoded(FreeImage_OpenMemory());
+  if (!encoded || !FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(formatId), image.get(),
+                                          encoded.get(), saveFlags)) {
+    return failed("cannot encode the image");
+  }
+  BYTE* bytes = nullptr;
+  DWORD size = 0;
+  if (!FreeImage_AcquireMemory(encoded.get(), &bytes, &size))
+    return failed("cannot encode the image");
+
   std::string temporaryPath = CreateTemporaryFile(FolderPart(finalPath));
-  if (temporaryPath.empty()) return {};
-  if (!FreeImage_Save(static_cast<FREE_IMAGE_FORMAT>(formatId), image.get(), temporaryPath.c_str(),
-                      saveFlags)) {
+  if (temporaryPath.empty()) return failed(CannotWrite(errno));
+  const int fd = open(temporaryPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int problem = fd < 0 ? errno : 0;
+  if (problem == 0 && !WriteAll(fd, bytes, size)) problem = errno;
+  // On disk before the rename makes it the output, so a crash never leaves a short file
+  // under the final name.
+  if (problem == 0 && fsync(fd) != 0) problem = errno;
+  if (fd >= 0 && close(fd) != 0 && problem == 0) problem = errno;
+  if (problem != 0) {
     DiscardTemporary(temporaryPath);
-    return {};
+    return failed(CannotWrite(problem));
   }
   return temporaryPath;
 }
 
-bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath) {
+bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
+                     std::string* error) {
   if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) return true;
+  int problem = errno;
   bool committed = false;
   // The final folder may be another file system (a mount inside the output tree): copy the file
   // to a temporary there first, so the name still never shows a partly written file.
-  if (errno == EXDEV) {
+  if (problem == EXDEV) {
     const std::string nearTarget = CreateTemporaryFile(FolderPart(finalPath));
+    problem = nearTarget.empty() ? errno : 0;
     if (!nearTarget.empty()) {
-      committed = CopyFileContents(temporaryPath, nearTarget) &&
+      committed = CopyFileContents(temporaryPath, nearTarget, problem) &&
                   std::rename(nearTarget.c_str(), finalPath.c_str()) == 0;
+      if (!committed && problem == 0) problem = errno;
       if (!committed) DiscardTemporary(nearTarget);
     }
   }
   DiscardTemporary(temporaryPath);
+  if (!committed && error != nullptr) *error = CannotWrite(problem);
   return committed;
 }
 
 void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }
 
 bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
-                    const std::string& finalPath) {
-  const std::string temporaryPath = SaveToTemporary(image, formatId, saveFlags, finalPath);
-  return !temporaryPath.empty() && CommitTemporary(temporaryPath, finalPath);
+                    const std::string& finalPath, std::string* error) {
+  const std::string temporaryPath = SaveToTemporary(image, formatId, saveFlags, finalPath, error);
+  return !temporaryPath.empty() && CommitTemporary(temporaryPath, finalPath, error);
+}
+
+bool CanWriteFolder(const std::string& folder, std::string* error) {
+  // Creating a file says what permission bits cannot: a read-only mount, an ACL, a full
+  // inode table, and the truth for a user who may write anywhere.
+  const std::string probe = CreateTemporaryFile(folder);
+  if (probe.empty()) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
+  DiscardTemporary(probe);
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryOutputName(name)) continue;
+    // The name is the prefix, the creating process's id, "-", a sequence number, the suffix.
+    const std::string_view rest = std::string_view(name).substr(kTemporaryPrefix.size());
+    long owner = 0;
+    const auto [end, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+    if (problem != std::errc() || owner <= 0 || end == rest.data() + rest.size() || *end != '-') {
+      continue;
+    }
+    // A process that still runs may be writing it; one that is gone never will again.
+    if (kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) stale.push_back(folder + name);
+  }
+  closedir(listing);
+  int removed = 0;
+  for (const std::string& path : stale) removed += unlink(path.c_str()) == 0;
+  return removed;
 }
 
 bool IsTemporaryOutputName(const std::string& fileName) {

@@ -11,20 +11,31 @@
 namespace pictorix {
 
 // Saves `image` to a new temporary file in the folder of `finalPath` and returns its path;
-// empty when the image is null or the save failed, in which case nothing is left behind.
+// empty when the image is null or the save failed, in which case nothing is left behind and
+// `error` (when given) says why ("cannot write: No space left on device"). The file is written
+// with checked writes and flushed to the disk before this returns.
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
-                            const std::string& finalPath);
+                            const std::string& finalPath, std::string* error = nullptr);
 
 // Moves a finished temporary file to `finalPath`, replacing any file of that name. When that
-// fails the temporary file is removed.
-bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath);
+// fails the temporary file is removed and `error` (when given) says why.
+bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
+                     std::string* error = nullptr);
 
 // Removes a temporary file that will not be committed.
 void DiscardTemporary(const std::string& temporaryPath);
 
 // SaveToTemporary followed by CommitTemporary.
 bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
-                    const std::string& finalPath);
+                    const std::string& finalPath, std::string* error = nullptr);
+
+// Whether a file can be created in `folder` (with trailing "/"), found out by creating and
+// removing one; `error` (when given) gets the system's message when not.
+bool CanWriteFolder(const std::string& folder, std::string* error = nullptr);
+
+// Removes from `folder` (with trailing "/") the temporary files of processes that no longer
+// run: what an interrupted or killed run left behind. Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder);
 
 // True for the names SaveToTemporary gives its files, so that a folder can be checked or
 // cleaned after an interrupted run.

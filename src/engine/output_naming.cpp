@@ -72,27 +72,29 @@ const std::array<Token, 18>& Tokens() {
   return tokens;
 }
 
-// Position of `token` (lower case) in `text` at or after `from`, ignoring ASCII letter case.
-size_t FindIgnoringCase(std::string_view text, std::string_view token, size_t from = 0) {
-  if (token.size() > text.size()) return std::string_view::npos;
-  for (size_t i = from; i + token.size() <= text.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(text.substr(i, token.size()), token)) return i;
-  }
-  return std::string_view::npos;
-}
-
-// Replaces every occurrence, scanning left to right; the inserted text is not rescanned for
-// the same token.
-std::string ReplaceIgnoringCase(std::string_view text, std::string_view token,
-                                std::string_view value) {
+// The tokens of `text` replaced by their values in one pass from left to right: an inserted
+// value is never read again, so an input named "%n%pct.tif" keeps its name in the output.
+// Tokens match regardless of ASCII letter case.
+std::string ExpandTokens(std::string_view text, const RunState& state) {
   std::string out;
-  size_t start = 0;
-  for (size_t at = FindIgnoringCase(text, token); at != std::string_view::npos;
-       at = FindIgnoringCase(text, token, start)) {
-    out.append(text.substr(start, at - start)).append(value);
-    start = at + token.size();
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const Token* found = nullptr;
+    if (text[at] == '%') {
+      for (const Token& token : Tokens()) {
+        if (EqualsIgnoringAsciiCase(text.substr(at, token.name.size()), token.name)) {
+          found = &token;
+          break;
+        }
+      }
+    }
+    if (found == nullptr) {
+      out += text[at++];
+      continue;
+    }
+    out += found->value(state);
+    at += found->name.size();
   }
-  out.append(text.substr(start));
   return out;
 }
 
@@ -101,25 +103,13 @@ std::string ReplaceIgnoringCase(std::string_view text, std::string_view token,
 std::string ExpandFilenameMask(const Settings& settings, const RunState& state) {
   std::string mask = ToLowerAscii(settings.filenameMask);
   if (mask.empty()) mask = "%filename%.%ext%";
-  for (const Token& token : Tokens()) {
-    if (FindIgnoringCase(mask, token.name) != std::string_view::npos) {
-      mask = ReplaceIgnoringCase(mask, token.name, token.value(state));
-    }
-  }
-  return mask;
+  return ExpandTokens(mask, state);
 }
 
 std::string ExpandWatermarkText(const Settings& settings, const RunState& state) {
-  std::string text = settings.text;
+  const std::string& text = settings.text;
   if (std::count(text.begin(), text.end(), '%') < 2) return text;
-  // Which tokens to expand is decided on the text as written, not on the growing result.
-  const std::string lower = ToLowerAscii(text);
-  for (const Token& token : Tokens()) {
-    if (lower.find(token.name) != std::string::npos) {
-      text = ReplaceIgnoringCase(text, token.name, token.value(state));
-    }
-  }
-  return text;
+  return ExpandTokens(text, state);
 }
 
 std::string BuildOutputPath(const Settings& settings, const RunState& state) {

@@ -1,9 +1,9 @@
 // Output file names from the file-name mask, and the same token language for watermark texts.
 //
-// Tokens, expanded in this order: %filename% %filename[u]% %filename[l]% %filename[t]% %ext%
-// %ext[u]% %ext[t]% %yyyy% %mm% %dd% %hh% %ii% %ss% %bpp% %width% %height% %rnd% %n%.
-// Each token replaces every occurrence regardless of letter case, and a value inserted for an
-// earlier token is searched for the later ones too.
+// Tokens: %filename% %filename[u]% %filename[l]% %filename[t]% %ext% %ext[u]% %ext[t]% %yyyy%
+// %mm% %dd% %hh% %ii% %ss% %bpp% %width% %height% %rnd% %n%. Each occurrence is replaced
+// regardless of letter case, in one pass from left to right; the text a token inserts (a file
+// name holding "%n%") is never expanded again.
 #pragma once
 
 #include <string>

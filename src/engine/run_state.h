@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct RunState {
   int32_t outputWidth = 0;  // size after the resize stage ("%width%", "%height%")
   int32_t outputHeight = 0;
   int32_t outputBpp = 0;  // depth of the page converted last ("%bpp%")
+  // Why the file in hand failed, in a few words ("unreadable data on page 2"); empty while
+  // nothing has failed. The first failure of a file is the one reported.
+  std::string failureReason;
+
+  // Set once per run. What converting one page may take, in bytes; 0: no limit. A page that
+  // declares more is refused before it is decoded.
+  int64_t memoryLimitBytes = 0;
+  // The outputs this run has written, each with the input it was written for, so that no
+  // output replaces another output of the same run.
+  std::map<std::string, std::string> writtenOutputs;
 
   // Naming counters: "%rnd%" and "%n%".
   int32_t randomNumber = 1;

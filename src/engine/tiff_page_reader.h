@@ -1,5 +1,9 @@
 // Reads, with libtiff, what FreeImage does not pass on from a TIFF page's directory: the
-// Compression tag, the old-style JPEG stream tags, and an intact copy of the ICC profile.
+// Compression tag, the old-style JPEG stream tags, an intact copy of the ICC profile, and the
+// page's declared size, so that a page can be judged before anything is decoded. Pages are
+// walked in order, one directory after the other, so that a file of many pages costs time in
+// proportion to its pages; each page is then decoded on its own (DecodePage), without FreeImage
+// walking the directories before it again.
 #pragma once
 
 #include <tiffio.h>
@@ -8,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/bitmap.h"
 
 namespace pictorix {
 
@@ -19,6 +25,14 @@ struct TiffPageTags {
   uint64_t jpegStreamOffset = 0;    // JPEGInterchangeFormat; 0 when the directory names none
   uint64_t jpegStreamLength = 0;    // JPEGInterchangeFormatLength; 0 when not given
   std::vector<uint8_t> iccProfile;  // empty when the page has none
+
+  uint64_t directoryOffset = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint16_t samplesPerPixel = 1;
+  uint16_t bitsPerSample = 1;
+  // The size of the page's pixel data as stored without compression.
+  uint64_t uncompressedBytes = 0;
 };
 
 // Opens the file on first use and keeps it open for the pages that follow.
@@ -29,14 +43,31 @@ class TiffPageReader {
   TiffPageReader(const TiffPageReader&) = delete;
   TiffPageReader& operator=(const TiffPageReader&) = delete;
 
+  // The number of pages along the main chain; 0 when the file cannot be read as a TIFF.
+  int PageCount();
+
   // The tags of page `page` (directories counted from 0 along the main chain, as FreeImage
-  // counts pages); nothing when the file or that directory cannot be read.
+  // counts pages); nothing when the file or that directory cannot be read. Asking for the page
+  // after the one read last costs one directory; going back walks from the start.
   std::optional<TiffPageTags> Read(int page);
 
+  // Decodes page `page` with FreeImage from that page's directory alone. Read(page) must have
+  // succeeded. Null when FreeImage cannot decode it.
+  Bitmap DecodePage(const TiffPageTags& tags);
+
+  // The size of the file in bytes.
+  uint64_t FileSize();
+
  private:
+  bool Open();
+
   std::string path_;
   TIFF* tiff_ = nullptr;
   bool opened_ = false;
+  int current_ = -1;  // the directory libtiff holds now; -1 before the first
 };
+
+// Whether this build's libtiff decodes `compression`.
+bool IsCompressionSupported(uint16_t compression);
 
 }  // namespace pictorix

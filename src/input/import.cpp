@@ -34,25 +34,21 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
   return entries;
 }
 
-using FolderIdentity = std::pair<dev_t, ino_t>;
-
-int ScanFolderOnce(const InputContext& context, const std::string& folder,
-                   std::set<FolderIdentity>& onPath) {
+int ScanFolderOnce(const InputContext& context, const std::string& folder, FolderVisits& visited) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) return 0;
-  // A link back to a folder being scanned would otherwise recurse without end.
-  const FolderIdentity identity{info.st_dev, info.st_ino};
-  if (!onPath.insert(identity).second) return 0;
+  // Each real folder once: a link back to a folder being scanned would recurse without end,
+  // and links to one folder from many places would add its files under many names.
+  if (!visited.insert({info.st_dev, info.st_ino}).second) return 0;
 
   int added = 0;
   for (const FolderEntry& entry : ListFolder(folder)) {
     if (entry.isFolder) {
-      added += ScanFolderOnce(context, WithTrailingSlash(folder + entry.name), onPath);
+      added += ScanFolderOnce(context, WithTrailingSlash(folder + entry.name), visited);
     } else if (AddInputFile(context, folder + entry.name)) {
       ++added;
     }
   }
-  onPath.erase(identity);
   return added;
 }
 
@@ -97,9 +93,9 @@ bool ReadLine(std::istream& in, std::string& line) {
 
 }  // namespace
 
-int ScanFolder(const InputContext& context, const std::string& folder) {
-  std::set<FolderIdentity> onPath;
-  return ScanFolderOnce(context, folder, onPath);
+int ScanFolder(const InputContext& context, const std::string& folder, FolderVisits* visited) {
+  FolderVisits own;
+  return ScanFolderOnce(context, folder, visited != nullptr ? *visited : own);
 }
 
 int64_t CountLines(const std::string& path) {
@@ -123,12 +119,15 @@ void FolderImportWorker(const InputContext& context, ProgressShare& progress) {
   const std::string base = context.state.importBaseFolder;
   int taken = 0;
   int added = 0;
+  FolderVisits visited;
+  struct stat info {};
+  if (stat(base.c_str(), &info) == 0) visited.insert({info.st_dev, info.st_ino});
   for (const FolderEntry& entry : ListFolder(base)) {
     progress.pause.WaitWhileHeld();
     if (!progress.running) break;
     StoreIndex(progress, ++taken);
     if (entry.isFolder) {
-      added += ScanFolder(context, WithTrailingSlash(base + entry.name));
+      added += ScanFolder(context, WithTrailingSlash(base + entry.name), &visited);
     } else if (AddInputFile(context, base + entry.name)) {
       ++added;
     }
@@ -147,6 +146,7 @@ void ListImportWorker(const InputContext& context, ProgressShare& progress) {
     in.seekg(static_cast<std::streamoff>(mark));
 
     int taken = 0;
+    FolderVisits visited;
     std::string raw;
     for (;;) {
       progress.pause.WaitWhileHeld();
@@ -156,7 +156,7 @@ void ListImportWorker(const InputContext& context, ProgressShare& progress) {
       if (line.empty() || stat(line.c_str(), &info) != 0) continue;
       StoreIndex(progress, ++taken);
       if (S_ISDIR(info.st_mode)) {
-        added += ScanFolder(context, WithTrailingSlash(line));
+        added += ScanFolder(context, WithTrailingSlash(line), &visited);
       } else if (AddInputFile(context, line)) {
         ++added;
       }

@@ -3,18 +3,27 @@
 // through ProgressShare and stop between top-level entries or lines when running is cleared.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "batch/progress_share.h"
 #include "input/input_list.h"
 
 namespace pictorix {
 
+// The real folders (device and inode) an import has scanned.
+using FolderVisits = std::set<std::pair<dev_t, ino_t>>;
+
 // Offers every file below `folder` (which ends in "/") to AddInputFile, descending into every
-// subfolder; returns the number added. It does not look at a stop request. A folder reached
-// again through a symbolic link further down is not descended into twice.
-int ScanFolder(const InputContext& context, const std::string& folder);
+// subfolder; returns the number added. It does not look at a stop request. Each real folder is
+// scanned once, however many symbolic links lead to it: those in `visited` (when given) are
+// skipped, and the ones scanned now are added to it.
+int ScanFolder(const InputContext& context, const std::string& folder,
+               FolderVisits* visited = nullptr);
 
 // Number of line-feed bytes in the file; 0 when it cannot be opened.
 int64_t CountLines(const std::string& path);

@@ -36,7 +36,10 @@ struct FakeConverter {
     if (progress) publishedDurations.push_back(progress->Read().lastDuration);
     if (auto it = during.find(number); it != during.end()) it->second();
     if (clock) *clock += takes.count(name) ? takes[name] : 0;
-    if (fails.count(name)) return false;
+    if (fails.count(name)) {
+      state.failureReason = "unreadable data on page 1";
+      return false;
+    }
     state.outputPath = state.outputFolder + state.relativeSubfolder + name + ".jpg";
     testing::WriteBytes(state.outputPath, "jpeg");
     state.savedOutputs.push_back(state.outputPath);
@@ -143,11 +146,12 @@ TEST_F(ConversionWorkerTest, CreatesTheRelativeSubfolderWhenKeepingSubfolders) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/c")));
 }
 
-TEST_F(ConversionWorkerTest, DebugLinesNameEachStep) {
-  AddInputs({"a.tif", "b.tif"});
+TEST_F(ConversionWorkerTest, DebugLinesNameEachStepAndTheResultsKeepTheReasons) {
+  AddInputs({"a.tif", "b.tif", "new\nline.tif"});
   const auto order = WalkedNames();
-  fake.fails[order[1]] = true;
-  testing::WriteBytes(dir.File(order[1]), "not a tiff");
+  const std::string broken = "b.tif";
+  fake.fails[broken] = true;
+  testing::WriteBytes(dir.File(broken), "not a tiff");
   std::vector<std::string> lines;
   const DebugSink sink = [&lines](std::string_view line) { lines.emplace_back(line); };
 
@@ -155,15 +159,37 @@ TEST_F(ConversionWorkerTest, DebugLinesNameEachStep) {
   EXPECT_TRUE(lines.empty());
 
   state.modeText = "DEBUG";
+  progress.PrepareConversion();
   Run(sink);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Processing: " + dir.File(order[0]),
-                       "File Format: TIFF (LE)",
-                       "[OK] Saving As: " + dir.File("out/" + order[0] + ".jpg"),
-                       "Processing: " + dir.File(order[1]),
-                       "File Format: [ERROR] UNRECOGNIZED",
-                       "[ERROR] Unable to convert the file!",
-                   }));
+  // A line end in a name is printed as an escape, so that every line stays one line.
+  const auto printed = [](std::string path) {
+    if (const size_t at = path.find('\n'); at != std::string::npos) path.replace(at, 1, "\\n");
+    return path;
+  };
+  std::vector<std::string> expected;
+  for (const std::string& name : order) {
+    expected.push_back("Processing: " + printed(dir.File(name)));
+    if (name == broken) {
+      expected.push_back("File Format: [ERROR] UNRECOGNIZED");
+      expected.push_back("[ERROR] Unable to convert the file!");
+      expected.push_back("[ERROR] Reason: unreadable data on page 1");
+    } else {
+      expected.push_back("File Format: TIFF (LE)");
+      expected.push_back("[OK] Saving As: " + printed(dir.File("out/" + name + ".jpg")));
+    }
+  }
+  EXPECT_EQ(lines, expected);
+
+  // The front end reads the same outcome as data after the run, in walking order.
+  const std::vector<FileResult> results = progress.Results();
+  ASSERT_EQ(results.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    EXPECT_EQ(results[i].inputPath, dir.File(order[i]));
+    EXPECT_EQ(results[i].converted, order[i] != broken);
+    EXPECT_EQ(results[i].reason, order[i] == broken ? "unreadable data on page 1" : "");
+    EXPECT_EQ(results[i].outputs.size(), order[i] == broken ? 0u : 1u);
+  }
 }
 
 // The window's stop question holds the worker; the answer decides whether it goes on.

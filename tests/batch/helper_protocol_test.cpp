@@ -90,7 +90,11 @@ TEST(HelperProtocol, JobsAndResultsCarryTheStateTheFilesBeforeLeft) {
   RestoreCarriedState(CaptureCarriedState(before, false), own);
   EXPECT_EQ(own.Draw(1, 99999), ownCopy.Draw(1, 99999));
 
-  HelperResult result{7, {{{1, true, 30, 20, 24}, "/out/.t1"}, {{2, true, 40, 20, 8}, ""}}, {}};
+  HelperResult result{7,
+                      {{{1, true, 30, 20, 24}, "/out/.t1"}, {{2, true, 40, 20, 8}, ""}},
+                      {},
+                      false,
+                      "cannot write: No space left on device"};
   HelperResult receivedResult;
   const std::string bytes = EncodeResult(result);
   ASSERT_TRUE(DecodeResult(bytes, receivedResult));
@@ -101,6 +105,8 @@ TEST(HelperProtocol, JobsAndResultsCarryTheStateTheFilesBeforeLeft) {
   EXPECT_EQ(receivedResult.pages[1].facts.outputDepth, 8);
   EXPECT_EQ(receivedResult.pages[0].temporaryPath, "/out/.t1");
   EXPECT_EQ(receivedResult.pages[1].temporaryPath, "");
+  EXPECT_FALSE(receivedResult.converted);
+  EXPECT_EQ(receivedResult.reason, result.reason);
 
   // A message cut short or of another kind is refused, not half read.
   EXPECT_FALSE(DecodeResult(bytes.substr(0, bytes.size() - 1), receivedResult));

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <set>
@@ -123,7 +124,13 @@ TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
       {{"--jobs"}, "Incorrect number of parameters"},
       {{"--file-timeout="}, "Incorrect number of parameters"},
       {{"--profile=" + dir.File("none.ini")}, "Invalid profile file"},
+      // Only regular files of a profile's size are read: these would exhaust memory or hang.
+      {{"--profile=/dev/zero"}, "Invalid profile file"},
+      {{"--profile=" + dir.File("fifo.ini")}, "Invalid profile file"},
+      {{"--profile=" + dir.File("huge.ini")}, "Invalid profile file"},
   };
+  ASSERT_EQ(mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+  testing::WriteBytes(dir.File("huge.ini"), "[CLI]\n" + std::string(2 << 20, ';'));
   for (const ErrorCase& c : errors) EXPECT_EQ(Read(c.parameters), c.error) << c.parameters[0];
 
   // "-i" takes the next parameter whole, or its text after "=".

@@ -208,21 +208,16 @@ TEST_F(ConvertFileTest, UnreadableInputFails) {
   EXPECT_TRUE(FileNames(out_).empty());
 }
 
-TEST_F(ConvertFileTest, PagesThatCannotBeReadAreSkipped) {
-  // libtiff refuses a directory of zero width outright, so an unreadable page is what reaches
-  // the skip: FreeImage cannot decode 2-bit grey.
+TEST_F(ConvertFileTest, APageThatCannotBeReadFailsTheFileAndTheOthersStay) {
+  // FreeImage cannot decode 2-bit grey: the page fails with its number, the pages around it are
+  // written, and the file does not count as converted.
   const std::string grey(16 * 8, '\x80');
   testing::RawTiffPage good{16, 8, 1, grey, {}};
   testing::RawTiffPage unreadable{16, 8, 1, grey, {}, 2};
   testing::WriteBytes(dir_.File("gap.tif"), testing::BuildRawTiff({good, unreadable, good}));
-  EXPECT_TRUE(Convert(dir_.File("gap.tif")));
+  EXPECT_FALSE(Convert(dir_.File("gap.tif")));
+  EXPECT_EQ(state_.failureReason, "cannot decode the page on page 2");
   EXPECT_EQ(FileNames(out_), (Names{"gap[1].jpg", "gap[3].jpg"}));
-
-  // When the last page is skipped, the result is that of the save before it.
-  testing::WriteBytes(dir_.File("tail.tif"), testing::BuildRawTiff({good, unreadable}));
-  EXPECT_TRUE(Convert(dir_.File("tail.tif")));
-  testing::WriteBytes(dir_.File("none.tif"), testing::BuildRawTiff({unreadable, unreadable}));
-  EXPECT_FALSE(Convert(dir_.File("none.tif")));
 }
 
 TEST_F(ConvertFileTest, AutomaticDepthFromTheSourcePage) {

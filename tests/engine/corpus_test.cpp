@@ -35,6 +35,8 @@ const std::map<std::string, std::string> kNotConvertible = {
     {"lzw-rgba-4444.tif", "4-bit RGBA and 2-bit grey with alpha"},
     {"planar-yuv420-jpeg-uncompressed.tif", "planar subsampled YCbCr"},
     {"tiff_tiled_planar_lzw.tiff", "tiled with separate planes"},
+    {"tiff_strip_planar_raw_with_overviews.tif",
+     "its four reduced-resolution pages are planes FreeImage does not read (the first is written)"},
     {"shapes_lzw_predictor3.tif", "32-bit floating-point RGB: no conversion to 24 bits"},
     {"logluv-3c-16b.tiff", "LogLuv decodes as floating-point RGB: no conversion to 24 bits"},
 };

@@ -46,8 +46,10 @@ TEST(ExpandFilenameMask, Tokens) {
       {"%n%", "/in/a.tif", [](RunState& s) { s.counter = 123456; }, "12345"},
       {"%rnd%", "/in/a.tif", [](RunState& s) { s.randomNumber = 99999; }, "99999"},
       {"%n%%n%", "/in/a.tif", none, "0000700007"},
-      // A value inserted for an earlier token is expanded by the later ones too.
-      {"%filename%.%ext%", "/in/a%N%b.tif", none, "a00007b.jpg"},
+      // What a token inserts is never expanded again, whichever token comes later.
+      {"%filename%.%ext%", "/in/a%N%b.tif", none, "a%N%b.jpg"},
+      {"%n%%filename%", "/in/%n%pct.tif", none, "00007%n%pct"},
+      {"%filename%%ext%", "/in/%ext%.tif", none, "%ext%jpg"},
       {"%filename%", "/in/Bücher ü.tif", none, "Bücher ü"},
       {"%unknown%_%filename", "/in/a.tif", none, "%unknown%_%filename"},
   };

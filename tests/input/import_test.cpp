@@ -84,6 +84,27 @@ TEST_F(ImportTest, ScanFolderDescendsEveryLevelAndSurvivesALinkLoop) {
             (std::set<std::string>{dir.File("tree/a/b/c/deep.tif"), dir.File("tree/top.tif")}));
 }
 
+TEST_F(ImportTest, AFolderReachedThroughManyLinksIsImportedOnce) {
+  // Two links per level to the level below: 2^4 paths lead to the one file at the bottom.
+  File("shared/l4/leaf.tif");
+  for (int level = 3; level >= 0; --level) {
+    const std::string below = dir.File("shared/l" + std::to_string(level + 1));
+    std::filesystem::create_directory(dir.File("shared/l" + std::to_string(level)));
+    for (const char* name : {"/x", "/y"}) {
+      std::filesystem::create_directory_symlink(
+          below, dir.File("shared/l" + std::to_string(level)) + name);
+    }
+  }
+  std::filesystem::create_directory(dir.File("in"));
+  std::filesystem::create_directory_symlink(dir.File("shared/l0"), dir.File("in/one"));
+  std::filesystem::create_directory_symlink(dir.File("shared/l0"), dir.File("in/two"));
+  state.importBaseFolder = dir.File("in/");
+  progress.PrepareImport();
+  FolderImportWorker(Context(), progress);
+  EXPECT_EQ(progress.ConvertedTotal(), 1);
+  EXPECT_EQ(inputs.Size(), 1u);
+}
+
 TEST_F(ImportTest, ListFileImportsExistingLinesOnly) {
   File("a.tif");
   File("b.tif");
