@@ -1,28 +1,37 @@
-// A whole conversion run as both front ends start it: the worker walking the list, the files
-// converted in helper processes, and which files failed.
+// A whole conversion run as both front ends start it: the worker walking the list with the
+// files converted in helper processes.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "batch/conversion_worker.h"
 #include "batch/helper_options.h"
+#include "batch/helper_pool.h"
 #include "engine/conversion_context.h"
 
 namespace pictorix {
 
-struct FileFailure {
-  std::string path;
-  std::string reason;  // empty when the conversion gave none
-};
+class HelperConversionRun {
+ public:
+  // Everything given must outlive the run; `progress` must have been prepared
+  // (PrepareConversion), and each file's result, with the reason of a failure, lands in its
+  // results. `debug` as for ConversionJob; `helperProgram` is the program started as the
+  // helpers (this one, normally).
+  HelperConversionRun(const Settings& settings, RunState& state, const InputSet& inputs,
+                      ProgressShare& progress, const HelperOptions& helpers,
+                      const ConversionContext& context, DebugSink debug,
+                      const std::string& helperProgram = kOwnProgram);
 
-// Runs ConversionWorker on the calling thread until it ends; `progress` must have been prepared
-// (PrepareConversion). The failed files are appended to `failures` in walking order when it is
-// given. `debug` as for ConversionJob; `helperProgram` is the program started as the helpers
-// (this one, normally).
-void RunConversionInHelpers(const Settings& settings, RunState& state, const InputSet& inputs,
-                            ProgressShare& progress, const HelperOptions& helpers,
-                            const ConversionContext& context, DebugSink debug,
-                            std::vector<FileFailure>* failures, const std::string& helperProgram);
+  // Runs the worker on the calling thread until it ends.
+  void Run();
+
+  // From any thread: ends the helpers at once; clear progress.running too.
+  void Interrupt() { pool_.Interrupt(); }
+
+ private:
+  const FileConverter convert_;
+  HelperPool pool_;  // this process converts only when no helper can be started
+  const ConversionJob job_;
+};
 
 }  // namespace pictorix

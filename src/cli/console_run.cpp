@@ -14,8 +14,8 @@
 #include <functional>
 #include <thread>
 
+#include "batch/conversion_run.h"
 #include "batch/conversion_worker.h"
-#include "batch/engine_converter.h"
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
 #include "engine/format_catalogue.h"
@@ -501,17 +501,12 @@ class Run {
     // Without a text watermark there is no font to make, so this cannot fail.
     if (!drawing_) drawing_ = MakeDrawingResources(settings_);
     const ConversionContext context = drawing_->Context();
-    const FileConverter convert = EngineConverter(settings_, context);
-    // The files are converted in helper processes; this process converts only when none can
-    // be started.
-    HelperPool helpers(settings_, options_.helpers, convert);
-    const ConversionJob job{settings_, state_,  inputs_,
-                            progress,  convert, [&](std::string_view line) { Print(line); },
-                            {},        &helpers};
+    HelperConversionRun run(settings_, state_, inputs_, progress, options_.helpers, context,
+                            [&](std::string_view line) { Print(line); });
     StopSignals signals;
     std::atomic<bool> finished{false};
     std::thread thread([&] {
-      ConversionWorker(job);
+      run.Run();
       finished = true;
     });
     while (!finished) {
@@ -519,7 +514,7 @@ class Run {
       if (caught > 0 && stopSignal == 0) {
         stopSignal = caught;
         progress.RequestStop();
-        helpers.Interrupt();
+        run.Interrupt();
       }
     }
     thread.join();

@@ -192,7 +192,11 @@ TEST_F(ConversionTest, ARunConvertsInHelpersAndNamesTheFilesThatFailed) {
   EXPECT_EQ(outcome.fileText, "Files converted: 4 of 5");
   EXPECT_EQ(outcome.timeText, "Time Remaining: 00:00:00");
   EXPECT_TRUE(outcome.detailsOffered);
-  EXPECT_EQ(outcome.failures.toStdString(), dir.File("broken.tif") + "\n");
+  // The file and why it failed, one line each.
+  EXPECT_EQ(outcome.failures.toStdString().rfind(dir.File("broken.tif") + ": ", 0), 0u)
+      << outcome.failures.toStdString();
+  EXPECT_EQ(outcome.failures.count('\n'), 1);
+  EXPECT_GT(outcome.failures.size(), static_cast<qsizetype>(dir.File("broken.tif").size() + 3));
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, "Do you want to break the conversion?");
   for (int i = 0; i < 4; ++i) {

@@ -99,8 +99,9 @@ void ConversionWindow::Run() {
   workerKnown_ = true;
   clock_.start();
   worker_ = std::thread([this, &context, &progress] {
-    RunConversionInHelpers(context.settings, context.state, context.inputs, progress, helperOptions,
-                           context_, {}, &failures_, helperProgram);
+    HelperConversionRun(context.settings, context.state, context.inputs, progress, helperOptions,
+                        context_, {}, helperProgram)
+        .Run();
     workDone_ = true;
   });
   poll_->start();
@@ -165,14 +166,15 @@ void ConversionWindow::Finish() {
     accept();
     return;
   }
-  if (!failures_.empty()) {
-    QString lines;
-    for (const FileFailure& failure : failures_) {
-      lines += QString::fromStdString(failure.path);
-      if (!failure.reason.empty()) lines += ": " + QString::fromStdString(failure.reason);
-      lines += '\n';
-    }
-    failureList_->setPlainText(lines);
+  QString failures;
+  for (const FileResult& result : owner_.Progress().Results()) {
+    if (result.converted) continue;
+    failures += QString::fromStdString(result.inputPath);
+    if (!result.reason.empty()) failures += ": " + QString::fromStdString(result.reason);
+    failures += '\n';
+  }
+  if (!failures.isEmpty()) {
+    failureList_->setPlainText(failures);
     details_->show();
   }
   ok_->setEnabled(true);

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "batch/conversion_run.h"
 #include "batch/helper_options.h"
@@ -79,7 +78,6 @@ class ConversionWindow : public QDialog {
   bool stopped_ = false;
   int shown_ = 0;
   QElapsedTimer clock_;
-  std::vector<FileFailure> failures_;
 };
 
 }  // namespace pictorix
