@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdint>
 
 #include "i18n/text_format.h"
 #include "input/import.h"
@@ -35,27 +37,41 @@ void MainWindow::HandleDroppedFiles(const std::vector<std::string>& paths) {
   }
 }
 
-void MainWindow::ImportFolderWithProgress() {
+void MainWindow::RunWorkWithProgress(const WorkTexts& texts, int maximum,
+                                     std::function<void()> work) {
   const LanguageTable& language = context_.language;
-  const int maximum = CountFolderEntries(context_.state.importBaseFolder);
   WorkProgressWindow window(
       *this, progress_,
-      {UiText(language, "Dialog", "Import Progress"), UiText(language, "Msg", "Ask break import"),
+      {UiText(language, "Dialog", texts.title), UiText(language, "Msg", texts.question),
        UiText(language, "Msg", "Warning")},
       maximum);
   progress_.PrepareImport();
+  window.Run(std::move(work), [this, &language, &texts](bool broken) {
+    FlushRows();
+    if (broken) {
+      SetStatusText(UiText(language, "Msg", texts.stopped));
+    } else {
+      SetStatusText(QString::fromStdString(FormatText(language.LookupText("Msg", texts.complete),
+                                                      std::to_string(progress_.ConvertedTotal()))));
+    }
+  });
+}
+
+void MainWindow::ImportFolderWithProgress() {
   const InputContext input{context_.inputs, context_.state, context_.settings, this};
-  window.Run([this, input] { FolderImportWorker(input, progress_); },
-             [this, &language](bool broken) {
-               FlushRows();
-               if (broken) {
-                 SetStatusText(UiText(language, "Msg", "Import is not complete"));
-               } else {
-                 SetStatusText(QString::fromStdString(
-                     FormatText(language.LookupText("Msg", "Import complete"),
-                                std::to_string(progress_.ConvertedTotal()))));
-               }
-             });
+  RunWorkWithProgress(
+      {"Import Progress", "Ask break import", "Import complete", "Import is not complete"},
+      CountFolderEntries(context_.state.importBaseFolder),
+      [this, input] { FolderImportWorker(input, progress_); });
+}
+
+void MainWindow::ImportListWithProgress() {
+  const InputContext input{context_.inputs, context_.state, context_.settings, this};
+  const auto lines = CountLines(context_.state.inputPath);
+  RunWorkWithProgress(
+      {"Import Progress", "Ask break import", "Import complete", "Import is not complete"},
+      static_cast<int>(std::min<int64_t>(lines + 1, INT32_MAX)),
+      [this, input] { ListImportWorker(input, progress_); });
 }
 
 }  // namespace pictorix

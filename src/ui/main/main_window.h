@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +61,19 @@ class MainWindow : public QMainWindow, public InputListObserver {
   // Imports context.state.importBaseFolder with the progress window; the caller resets the
   // share's total first.
   void ImportFolderWithProgress();
+  // Imports the list file named by context.state.inputPath the same way.
+  void ImportListWithProgress();
+
+  // Runs an import or export worker behind the small progress window. The keys name the
+  // window's title, the break question and the two end texts of the status bar (group "Msg";
+  // the complete one takes the share's total).
+  struct WorkTexts {
+    const char* title;     // group "Dialog"
+    const char* question;  // group "Msg"
+    const char* complete;
+    const char* stopped;
+  };
+  void RunWorkWithProgress(const WorkTexts& texts, int maximum, std::function<void()> work);
 
   // Writes the window's geometry into the settings as shutdown keeps it.
   void StoreGeometry(Settings& settings) const;

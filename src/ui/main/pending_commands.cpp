@@ -5,14 +5,10 @@
 
 namespace pictorix {
 
-void OpenInputChooser(MainWindow&) {}
-void SelectOutputFolderCommand(MainWindow&) {}
 void OpenPreferences(MainWindow& window) {
   // The window opens on the requested page once and then goes back to the first one.
   window.preferencesStartPage = kPreferencesGeneralPage;
 }
-bool ImportListFileCommand(MainWindow&) { return false; }
-void ExportListCommand(MainWindow&) {}
 void OpenConverterSearch(MainWindow&) {}
 void CheckForUpdatesCommand(MainWindow&) {}
 void OpenAboutWindow(MainWindow&) {}

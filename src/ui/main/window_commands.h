@@ -9,10 +9,12 @@ namespace pictorix {
 class MainWindow;
 
 void OpenInputChooser(MainWindow& window);           // command 4, double click on the list
+bool SelectInputFiles(MainWindow& window);           // the chooser's files button
+bool SelectInputFolder(MainWindow& window);          // the chooser's folder button
 void SelectOutputFolderCommand(MainWindow& window);  // command 7
 void OpenPreferences(MainWindow& window);            // commands 8 and 17
 bool ImportListFileCommand(MainWindow& window);      // command 9
-void ExportListCommand(MainWindow& window);          // command 10
+bool ExportListCommand(MainWindow& window);          // command 10
 void StartConversion(MainWindow& window);            // command 14, the Convert button
 void OpenConverterSearch(MainWindow& window);        // command 16
 void CheckForUpdatesCommand(MainWindow& window);     // command 23

@@ -1,0 +1,91 @@
+#include "ui/main/file_dialogs.h"
+
+#include <QFileDialog>
+#include <algorithm>
+
+#include "engine/format_catalogue.h"
+
+namespace pictorix {
+
+namespace {
+
+DialogAnswerer& Answerer() {
+  static DialogAnswerer answerer;
+  return answerer;
+}
+
+// Qt separates patterns with blanks. "*.*" would hide files without a dot here, so all files
+// are "*".
+QString QtFilter(const FileFilter& filter) {
+  QString patterns = QString::fromStdString(filter.second);
+  patterns.replace(';', ' ');
+  if (patterns == "*.*") patterns = "*";
+  return QString::fromStdString(filter.first) + " (" + patterns + ")";
+}
+
+}  // namespace
+
+std::vector<FileFilter> InputFileFilters(const std::vector<std::string>& acceptedExtensions,
+                                         const std::string& allSupported,
+                                         const std::string& allFiles) {
+  std::string all;
+  std::vector<FileFilter> byDescription;
+  for (const std::string& extension : acceptedExtensions) {
+    if (extension.empty()) continue;
+    const std::string pattern = "*." + extension;
+    all += (all.empty() ? "" : ";") + pattern;
+    const InputFormatEntry* entry = FindInputFormat(extension);
+    const std::string description(entry != nullptr ? entry->description : extension);
+    auto line = std::find_if(byDescription.begin(), byDescription.end(),
+                             [&](const FileFilter& f) { return f.first == description; });
+    if (line == byDescription.end()) {
+      byDescription.emplace_back(description, pattern);
+    } else {
+      line->second = pattern + ";" + line->second;
+    }
+  }
+  std::vector<FileFilter> filters{{allSupported, all}};
+  filters.insert(filters.end(), byDescription.begin(), byDescription.end());
+  filters.emplace_back(allFiles, "*.*");
+  return filters;
+}
+
+QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request) {
+  if (Answerer()) return Answerer()(request);
+  QFileDialog dialog(parent, request.title, request.start);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  QStringList filters;
+  for (const FileFilter& filter : request.filters) filters << QtFilter(filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  switch (request.kind) {
+    case FileDialogRequest::Kind::OpenFiles:
+      dialog.setFileMode(QFileDialog::ExistingFiles);
+      break;
+    case FileDialogRequest::Kind::OpenFile:
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      break;
+    case FileDialogRequest::Kind::SaveFile:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      // Overwriting is asked by the caller, with its own question.
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+      break;
+    case FileDialogRequest::Kind::Folder:
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+      break;
+  }
+  if (request.kind != FileDialogRequest::Kind::Folder && QFileInfo(request.start).isFile()) {
+    dialog.selectFile(request.start);
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer) {
+  DialogAnswerer previous = std::move(Answerer());
+  Answerer() = std::move(answerer);
+  return previous;
+}
+
+}  // namespace pictorix

@@ -1,0 +1,40 @@
+// The file and folder dialogs of the window: Qt's own dialogs (the same on every desktop, and
+// drivable by tests), and the filter lists they offer.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace pictorix {
+
+// A filter choice: display name and its patterns ("*.tif;*.tiff").
+using FileFilter = std::pair<std::string, std::string>;
+
+// "All Supported Files" with every accepted extension, one line per description (extensions
+// sharing one share the line, the one met last first), and "All Files" with "*.*".
+std::vector<FileFilter> InputFileFilters(const std::vector<std::string>& acceptedExtensions,
+                                         const std::string& allSupported,
+                                         const std::string& allFiles);
+
+struct FileDialogRequest {
+  enum class Kind { OpenFiles, OpenFile, SaveFile, Folder };
+  Kind kind = Kind::OpenFile;
+  QString title;
+  QString start;                    // a folder or a file to start at
+  std::vector<FileFilter> filters;  // the first is preselected; none for folders
+};
+
+// The chosen paths; empty when the dialog was cancelled.
+QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request);
+
+// Tests answer the dialogs instead of a person; null restores the real dialogs. Returns the
+// previous answerer.
+using DialogAnswerer = std::function<QStringList(const FileDialogRequest&)>;
+DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer);
+
+}  // namespace pictorix
