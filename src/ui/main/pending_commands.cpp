@@ -13,8 +13,5 @@ void OpenPreferences(MainWindow& window) {
 }
 bool ImportListFileCommand(MainWindow&) { return false; }
 void ExportListCommand(MainWindow&) {}
-void OpenConverterSearch(MainWindow&) {}
-void CheckForUpdatesCommand(MainWindow&) {}
-void OpenAboutWindow(MainWindow&) {}
 
 }  // namespace pictorix
