@@ -42,6 +42,9 @@ AboutBox::AboutBox(MainWindow& window) : QDialog(&window) {
   const WindowContext& context = window.Context();
   const LanguageTable& language = context.language;
   setWindowTitle(UiText(language, "About", "Title"));
+  // A title bar with the system menu and close button; the fixed size has nothing to maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(360, 240);
 
   auto* banner = new QLabel(this);

@@ -18,6 +18,9 @@ ConverterSearchWindow::ConverterSearchWindow(MainWindow& window)
     : QDialog(&window), window_(window) {
   const LanguageTable& language = window.Context().language;
   setWindowTitle(UiText(language, "Custom-Converter", "Title"));
+  // A title bar with the system menu and close button; the fixed size has nothing to maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(370, 60);
 
   const auto label = [this](const QString& text, const QRect& place) {

@@ -14,6 +14,9 @@ namespace pictorix {
 
 UninstallPrompt::UninstallPrompt(const LanguageTable& language) {
   setWindowTitle(UiText(language, "Uninstall", "Title"));
+  // A title bar with the system menu and close button; the fixed size has nothing to maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(300, 100);
 
   visitBox_ = new QCheckBox(UiText(language, "Uninstall", "Uninstall Text"), this);
