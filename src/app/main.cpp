@@ -103,5 +103,16 @@ int main(int argc, char** argv) {
   const pictorix::CommandLineOutcome outcome = pictorix::RunCommandLine(
       parameters, ProgramName(argv[0]), CurrentFolder(), settings, state, console);
   if (outcome.startWindow) return StartWindow(argc, argv, parameters);
+  if (outcome.oneShot != pictorix::OneShotCommand::None) {
+    if (!pictorix::HasWindowPlatform()) {
+      std::fprintf(stderr, "%s\n", pictorix::NoDisplayMessage(ProgramName(argv[0])).c_str());
+      return 1;
+    }
+    if (outcome.oneShot == pictorix::OneShotCommand::Uninstall) {
+      return pictorix::RunUninstallMode(argc, argv);
+    }
+    return pictorix::RunScreenshotMode(argc, argv, ProgramFolder(), CurrentFolder(),
+                                       outcome.oneShotArgument, settings, state);
+  }
   return outcome.exitCode;
 }

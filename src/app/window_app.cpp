@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/run_state.h"
 #include "i18n/language_table.h"
@@ -11,7 +12,9 @@
 #include "settings/config_file.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/main_window.h"
+#include "ui/main/screenshot_mode.h"
 #include "ui/main/theme.h"
+#include "ui/main/uninstall_prompt.h"
 
 namespace pictorix {
 
@@ -72,6 +75,41 @@ int RunWindowMode(int argc, char** argv, const std::string& programFolder,
   }
   QApplication::exec();
   ShutDownWindow(window, settings);
+  return 0;
+}
+
+int RunUninstallMode(int argc, char** argv) {
+  QApplication application(argc, argv);
+  LanguageTable language;
+  language.LoadLanguage("");
+  // The prompt read no settings, so it writes none: storing the command-line defaults would
+  // replace the window's config.ini.
+  RunUninstallPrompt(language);
+  return 0;
+}
+
+int RunScreenshotMode(int argc, char** argv, const std::string& programFolder,
+                      const std::string& currentFolder, const std::string& folderArgument,
+                      Settings& settings, RunState& state) {
+  std::string folder = folderArgument.empty()          ? programFolder
+                       : folderArgument.front() == '/' ? folderArgument
+                                                       : currentFolder + folderArgument;
+  if (!folder.ends_with('/')) folder += '/';
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return 0;
+
+  QApplication application(argc, argv);
+  LanguageTable language;
+  language.LoadLanguage("");
+  IconSets icons;
+  LoadBuiltInPictures(IconPixels(settings.uiSize), icons);
+  const std::vector<std::string> folders = ThemeFolders(programFolder);
+  ThemeList themes = ListThemes(folders);
+  LoadTheme(settings, themes, folders, {true, true, true}, icons);
+  InputSet inputs;
+  WindowContext context{settings, state,   inputs,        language, icons,
+                        themes,   folders, programFolder, true};
+  TakeScreenshots(context, folder);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_state.h"
 #include "settings/settings.h"
 
 namespace pictorix {
@@ -22,6 +23,17 @@ std::string NoDisplayMessage(const std::string& programName);
 // absolute) are added to the list as if dropped. Returns the exit status.
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
                   const std::vector<std::string>& openPaths);
+
+// "-U": the uninstall prompt, alone. Returns the exit status.
+int RunUninstallMode(int argc, char** argv);
+
+// "-T": screenshots of the main window into `folderArgument` (empty: the program's folder;
+// relative: from `currentFolder`). A folder that does not exist opens nothing and writes
+// nothing. `settings` and `state` come as the command line prepared them; config.ini is neither
+// read nor written.
+int RunScreenshotMode(int argc, char** argv, const std::string& programFolder,
+                      const std::string& currentFolder, const std::string& folderArgument,
+                      Settings& settings, RunState& state);
 
 // Shutdown: keeps the geometry as the window's state says, drops the recent output folders when
 // they are not to be remembered, and writes config.ini.

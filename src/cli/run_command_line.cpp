@@ -17,7 +17,12 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
 
   // One-shot commands count only in the first position.
   const std::string first = OptionName(parameters.front());
-  if (first == "-U" || first == "-T") return {false, kExitSuccess};
+  if (first == "-U") return {false, kExitSuccess, OneShotCommand::Uninstall, {}};
+  if (first == "-T") {
+    state.modeText.assign(1, 'T');  // keeps the window from its update check
+    return {false, kExitSuccess, OneShotCommand::Screenshots,
+            parameters.size() > 1 ? OptionValue(parameters[1]) : std::string()};
+  }
   if (first == "-V" || first == "--VERSION") {
     console.SetTitle(title);
     console.PrintLine(VersionText(ProgramVersion));

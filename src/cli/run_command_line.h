@@ -10,9 +10,14 @@
 
 namespace pictorix {
 
+// The one-shot commands that need a window; the caller runs them, as the console has none.
+enum class OneShotCommand { None, Uninstall, Screenshots };
+
 struct CommandLineOutcome {
   bool startWindow = false;  // no parameters, or options without an input
   int exitCode = 0;          // when the command line ended the process's work
+  OneShotCommand oneShot = OneShotCommand::None;
+  std::string oneShotArgument{};  // "-T": the folder named by the second parameter
 };
 
 // `parameters` excludes the program itself; `programName` is its file name without folder and

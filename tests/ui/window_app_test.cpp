@@ -1,9 +1,13 @@
 #include "app/window_app.h"
 
+#include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "settings/config_file.h"
+#include "ui/main/screenshot_mode.h"
 #include "window_fixture.h"
 
 namespace pictorix {
@@ -64,6 +68,41 @@ TEST(WindowStart, WithoutADisplayItSaysSoInOneLineAndFails) {
   EXPECT_NE(err.find("needs a graphical session"), std::string::npos) << err;
   EXPECT_NE(err.find("pictorix -h"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST(ScreenshotMode, WritesExactlyTheTwoPicturesAndNoSettings) {
+  const testing::TempDir dir;
+  const std::string shots = dir.File("shots");
+  std::filesystem::create_directory(shots);
+  // The relative folder is taken from the current directory; "gone" does not exist.
+  for (const char* folder : {"shots", "gone"}) {
+    const std::string command = "cd " + dir.Path() +
+                                " && env QT_QPA_PLATFORM=offscreen HOME=" + dir.Path() +
+                                " XDG_CONFIG_HOME=" + dir.File("config") + " " + PICTORIX_BINARY +
+                                " -T " + folder + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    written.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, std::vector<std::string>{"shots"});  // no config folder, no "gone"
+  written.clear();
+  for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"rastelin1.jpg", "rastelin1x.jpg"}));
+
+  const QImage full(QString::fromStdString(shots + "/rastelin1.jpg"));
+  const QImage thumbnail(QString::fromStdString(shots + "/rastelin1x.jpg"));
+  ASSERT_FALSE(full.isNull());
+  // At least the window's inner size of 510 x 330; the frame adds to it where there is one.
+  EXPECT_GE(full.width(), 510);
+  EXPECT_GE(full.height(), 330);
+  EXPECT_EQ(thumbnail.size(), ThumbnailSize(full.size()));
 }
 
 }  // namespace

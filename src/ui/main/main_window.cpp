@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@
 #include "ui/main/conversion_window.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/ui_text.h"
+#include "ui/main/window_commands.h"
 
 namespace pictorix {
 
@@ -130,6 +132,10 @@ void MainWindow::StartMainWindow() {
   NewList();
   show();
   ResizeMainWindow();
+  // Asked once the window is on screen; the screenshot mode must never show a question.
+  if (!context_.screenshotMode) {
+    QTimer::singleShot(0, this, [this] { ScheduledUpdateCheck(*this); });
+  }
 }
 
 void MainWindow::FillOutputFormatBox(QComboBox* box, bool withDescriptions) {

@@ -16,6 +16,9 @@ BoxAnswerer& Answerer() {
 bool ShowBox(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {
   if (Answerer()) return Answerer()(parent, kind, title, text);
   switch (kind) {
+    case BoxKind::Information:
+      QMessageBox::information(parent, title, text);
+      return true;
     case BoxKind::Warning:
       QMessageBox::warning(parent, title, text);
       return true;

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace pictorix {
 
-enum class BoxKind { Warning, Error, Question };
+enum class BoxKind { Information, Warning, Error, Question };
 
 // Shows a box; for a question, true means Yes.
 using BoxAnswerer =

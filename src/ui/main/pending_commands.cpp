@@ -9,8 +9,5 @@ void OpenPreferences(MainWindow& window) {
   // The window opens on the requested page once and then goes back to the first one.
   window.preferencesStartPage = kPreferencesGeneralPage;
 }
-void OpenConverterSearch(MainWindow&) {}
-void CheckForUpdatesCommand(MainWindow&) {}
-void OpenAboutWindow(MainWindow&) {}
 
 }  // namespace pictorix

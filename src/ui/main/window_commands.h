@@ -24,6 +24,9 @@ void OpenAboutWindow(MainWindow& window);            // command 24
 void ShowWarning(MainWindow& window, const QString& text);
 void ShowError(MainWindow& window, const QString& text);
 
+// Once the window has started: asks about an update check when the interval has passed.
+void ScheduledUpdateCheck(MainWindow& window);
+
 // The shell commands: the user manual, a feedback mail and the home page, each opened with the
 // desktop's handler. Failures are silent.
 void OpenUserManual(const MainWindow& window);  // command 18

@@ -1,0 +1,77 @@
+// The update check as the window runs it: on request (command 23) and on the schedule at
+// start-up. The fetch runs on a pool thread so that the window keeps painting and answering
+// for the up to ten seconds a silent server takes; the answer comes back as a box.
+#include <QDesktopServices>
+#include <QFutureWatcher>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "i18n/text_format.h"
+#include "net/update_check.h"
+#include "platform/maker_info.h"
+#include "ui/main/main_window.h"
+#include "ui/main/message_boxes.h"
+#include "ui/main/ui_text.h"
+#include "ui/main/window_commands.h"
+
+namespace pictorix {
+
+namespace {
+
+constexpr const char* kCheckWatcherName = "updateCheck";
+
+void ShowUpdateAnswer(MainWindow& window, UpdateAnswer answer) {
+  const LanguageTable& language = window.Context().language;
+  switch (answer) {
+    case UpdateAnswer::ConnectionProblem:
+      ShowBox(&window, BoxKind::Error, UiText(language, "Msg", "Error"),
+              UiText(language, "Msg", "Internet connection problems"));
+      break;
+    case UpdateAnswer::NoUpdate:
+      ShowBox(&window, BoxKind::Information, UiText(language, "Msg", "No Update"),
+              UiText(language, "Msg", "No Update Text"));
+      break;
+    case UpdateAnswer::NewUpdate:
+      if (ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "New Update"),
+                  UiText(language, "Msg", "New Update Text"))) {
+        QDesktopServices::openUrl(
+            QUrl(QString::fromUtf8(kMakerProductPage.data(), kMakerProductPage.size())));
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+void CheckForUpdatesCommand(MainWindow& window) {
+  // A second request while one check is under way would only show the same answer twice.
+  if (window.findChild<QObject*>(kCheckWatcherName, Qt::FindDirectChildrenOnly) != nullptr) return;
+  auto* watcher = new QFutureWatcher<std::string>(&window);
+  watcher->setObjectName(kCheckWatcherName);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, &window, [&window, watcher] {
+    const std::string versionText = watcher->result();
+    // Unnamed before the box opens, so that a request from the box's own loop starts anew.
+    watcher->setObjectName(QString());
+    watcher->deleteLater();
+    ShowUpdateAnswer(window, JudgeVersionText(versionText, ProgramVersion));
+  });
+  watcher->setFuture(QtConcurrent::run(
+      [url = UpdateInfoUrl(), agent = TitleWithVersion(ProductTitle, ProgramVersion)] {
+        return FetchVersionText(url, agent);
+      }));
+}
+
+void ScheduledUpdateCheck(MainWindow& window) {
+  Settings& settings = window.Context().settings;
+  const int32_t now = CurrentLocalDate();
+  if (!ScheduledCheckDue(settings.updateRange, settings.updateDate, now)) return;
+  const LanguageTable& language = window.Context().language;
+  const bool check =
+      ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "Check for Updates"),
+              UiText(language, "Msg", "Ask check for updates"));
+  // Whatever the answer, the question waits for the next interval.
+  settings.updateDate = now;
+  if (check) CheckForUpdatesCommand(window);
+}
+
+}  // namespace pictorix
