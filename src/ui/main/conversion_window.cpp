@@ -22,7 +22,9 @@ std::string ConversionWindow::helperProgram = kOwnProgram;
 
 namespace {
 constexpr int kTextWidth = 280;
-constexpr int kDetailsHeight = 150;
+// The failure list needs room for whole paths and reasons: the window widens while it shows.
+constexpr int kDetailsWidth = 640;
+constexpr int kDetailsHeight = 210;
 }  // namespace
 
 ConversionWindow::ConversionWindow(MainWindow& owner, const ConversionContext& context)
@@ -62,14 +64,14 @@ ConversionWindow::ConversionWindow(MainWindow& owner, const ConversionContext& c
   details_->setCheckable(true);
   details_->hide();
   failureList_ = new QPlainTextEdit(this);
-  failureList_->setGeometry(10, 130, kTextWidth, kDetailsHeight - 10);
+  failureList_->setGeometry(10, 130, kDetailsWidth - 20, kDetailsHeight - 10);
   failureList_->setReadOnly(true);
   failureList_->setLineWrapMode(QPlainTextEdit::NoWrap);
   failureList_->setAccessibleName(details_->text());
   failureList_->hide();
   connect(details_, &QPushButton::toggled, this, [this](bool open) {
     failureList_->setVisible(open);
-    setFixedSize(300, open ? 130 + kDetailsHeight : 130);
+    setFixedSize(open ? kDetailsWidth : 300, open ? 130 + kDetailsHeight : 130);
   });
 
   const int measured = QFontMetrics(font()).horizontalAdvance(QStringLiteral("abc123:\\-")) / 9;
