@@ -32,6 +32,22 @@ DesktopExtent PrimaryDesktop() {
   return {area.width(), area.height()};
 }
 
+// What every window of the program starts from: the texts, the pictures (built in, then the
+// theme "UI Theme" names, which may rewrite it when the theme is gone) and the theme list.
+struct WindowResources {
+  LanguageTable language;
+  IconSets icons;
+  std::vector<std::string> folders;
+  ThemeList themes;
+
+  WindowResources(Settings& settings, const std::string& programFolder)
+      : folders(ThemeFolders(programFolder)), themes(ListThemes(folders)) {
+    language.LoadLanguage("");
+    LoadBuiltInPictures(IconPixels(settings.uiSize), icons);
+    LoadTheme(settings, themes, folders, {true, true, true}, icons);
+  }
+};
+
 }  // namespace
 
 bool HasWindowPlatform() {
@@ -55,19 +71,14 @@ int RunWindowMode(int argc, char** argv, const std::string& programFolder,
   settings.configPath = DefaultConfigPath();
   LoadSettings(settings, PrimaryDesktop());
 
-  LanguageTable language;
-  language.LoadLanguage("");
-
-  IconSets icons;
-  LoadBuiltInPictures(IconPixels(settings.uiSize), icons);
-  const std::vector<std::string> folders = ThemeFolders(programFolder);
-  ThemeList themes = ListThemes(folders);
-  LoadTheme(settings, themes, folders, {true, true, true}, icons);
+  WindowResources resources(settings, programFolder);
   QApplication::setWindowIcon(QIcon(":/pictorix/pictorix.svg"));
 
   RunState state;
   InputSet inputs;
-  WindowContext context{settings, state, inputs, language, icons, themes, folders, programFolder};
+  WindowContext context{settings,           state,           inputs,
+                        resources.language, resources.icons, resources.themes,
+                        resources.folders,  programFolder};
   MainWindow window(context);
   window.StartMainWindow();
   if (!openPaths.empty()) {
@@ -99,16 +110,11 @@ int RunScreenshotMode(int argc, char** argv, const std::string& programFolder,
   if (!std::filesystem::is_directory(folder, ec)) return 0;
 
   QApplication application(argc, argv);
-  LanguageTable language;
-  language.LoadLanguage("");
-  IconSets icons;
-  LoadBuiltInPictures(IconPixels(settings.uiSize), icons);
-  const std::vector<std::string> folders = ThemeFolders(programFolder);
-  ThemeList themes = ListThemes(folders);
-  LoadTheme(settings, themes, folders, {true, true, true}, icons);
+  WindowResources resources(settings, programFolder);
   InputSet inputs;
-  WindowContext context{settings, state,   inputs,        language, icons,
-                        themes,   folders, programFolder, true};
+  WindowContext context{settings,           state,           inputs,
+                        resources.language, resources.icons, resources.themes,
+                        resources.folders,  programFolder,   true};
   TakeScreenshots(context, folder);
   return 0;
 }

@@ -28,8 +28,8 @@ constexpr int kDetailsHeight = 210;
 }  // namespace
 
 ConversionWindow::ConversionWindow(MainWindow& owner, const ConversionContext& context)
-    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : StoppableDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                  Qt::WindowCloseButtonHint),
       owner_(owner),
       context_(context),
       total_(static_cast<int>(owner.Context().inputs.Size())),
@@ -194,23 +194,6 @@ bool ConversionWindow::AskToStop() {
   stopped_ = yes;
   if (yes) progress.RequestStop();
   return yes;
-}
-
-void ConversionWindow::closeEvent(QCloseEvent* event) {
-  if (workerKnown_) {
-    event->ignore();
-    AskToStop();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void ConversionWindow::reject() {
-  if (workerKnown_) {
-    AskToStop();
-    return;
-  }
-  QDialog::reject();
 }
 
 }  // namespace pictorix

@@ -2,7 +2,6 @@
 // left, the question whether to stop, and at the end the result and, when files failed, which.
 #pragma once
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <atomic>
 #include <string>
@@ -11,6 +10,7 @@
 #include "batch/conversion_run.h"
 #include "batch/helper_options.h"
 #include "engine/conversion_context.h"
+#include "ui/main/stoppable_dialog.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -22,7 +22,7 @@ namespace pictorix {
 
 class MainWindow;
 
-class ConversionWindow : public QDialog {
+class ConversionWindow : public StoppableDialog {
   Q_OBJECT
 
  public:
@@ -49,8 +49,8 @@ class ConversionWindow : public QDialog {
   bool AskToStop();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  bool WorkRunning() const override { return workerKnown_; }
+  void AskToStopWork() override { AskToStop(); }
 
  private:
   void Poll();

@@ -13,7 +13,7 @@ int WorkProgressWindow::lingerMs = 700;
 
 WorkProgressWindow::WorkProgressWindow(MainWindow& owner, ProgressShare& progress, Texts texts,
                                        int maximum)
-    : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : StoppableDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       owner_(owner),
       progress_(progress),
       texts_(std::move(texts)) {
@@ -86,24 +86,6 @@ void WorkProgressWindow::AskToBreak() {
     broken_ = true;
     progress_.RequestStop();
   }
-}
-
-void WorkProgressWindow::closeEvent(QCloseEvent* event) {
-  if (workerKnown_) {
-    event->ignore();
-    AskToBreak();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-// Escape asks the same question as the close box.
-void WorkProgressWindow::reject() {
-  if (workerKnown_) {
-    AskToBreak();
-    return;
-  }
-  QDialog::reject();
 }
 
 }  // namespace pictorix

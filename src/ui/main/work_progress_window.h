@@ -1,14 +1,14 @@
 // The small progress window of an import or export: a bar, a worker thread, the question
 // whether to break when the window is closed, and a short linger at the end so the user sees
-// the full bar. The main window stays disabled (but repaints) while it is open.
+// the full bar. The window is modal: the main window takes no input while it is open.
 #pragma once
 
-#include <QDialog>
 #include <atomic>
 #include <functional>
 #include <thread>
 
 #include "batch/progress_share.h"
+#include "ui/main/stoppable_dialog.h"
 
 class QProgressBar;
 class QTimer;
@@ -17,7 +17,7 @@ namespace pictorix {
 
 class MainWindow;
 
-class WorkProgressWindow : public QDialog {
+class WorkProgressWindow : public StoppableDialog {
   Q_OBJECT
 
  public:
@@ -38,8 +38,8 @@ class WorkProgressWindow : public QDialog {
   static int lingerMs;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  bool WorkRunning() const override { return workerKnown_; }
+  void AskToStopWork() override { AskToBreak(); }
 
  private:
   void Poll();
