@@ -222,5 +222,29 @@ TEST_F(ConversionTest, StopAnsweredYesEndsAfterTheFileInHand) {
   EXPECT_FALSE(outcome.detailsOffered);
 }
 
+TEST_F(ConversionTest, ClosingTheMainWindowDuringARunAsksThenStopsAndCloses) {
+  MainWindow& w = Open();
+  AddFiles(w, 40);
+  ChooseOutputFolder(w, dir.File("out"));
+  answer = true;
+  bool asked = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<ConversionWindow*>(QApplication::activeModalWidget());
+    if (window != nullptr && window->WorkerRunning() && !asked) {
+      asked = true;
+      w.close();
+    }
+  });
+  poll.start();
+  StartConversion(w);  // returns without waiting for OK: the window is going away
+  QApplication::processEvents();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(boxes.back().text, "Do you want to break the conversion?");
+  EXPECT_LT(w.Progress().ConvertedTotal(), 40);
+  EXPECT_FALSE(w.isVisible());
+}
+
 }  // namespace
 }  // namespace pictorix
