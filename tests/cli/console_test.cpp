@@ -88,6 +88,7 @@ TEST_F(ConsoleTest, CommandsAndOptionErrors) {
       {{"-i", "-o", "out"}, {incorrect}, true, 1},
       {{"-i", "in/a.tif", "--jpg-quality", "95"}, {incorrect}, true, 1},
       {{"--profile=missing.ini", "-i", "in/a.tif"}, {"Error: Invalid profile file"}, true, 1},
+      {{"--profile=in", "-i", "in/a.tif"}, {"Error: Invalid profile file"}, true, 1},
   };
   for (const Case& c : cases) Check(c);
   const testing::ProgramResult help = testing::RunProgram(PICTORIX_BINARY, {"-?"}, dir.Path());

@@ -128,6 +128,7 @@ TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
       {{"--profile=/dev/zero"}, "Invalid profile file"},
       {{"--profile=" + dir.File("fifo.ini")}, "Invalid profile file"},
       {{"--profile=" + dir.File("huge.ini")}, "Invalid profile file"},
+      {{"--profile=" + dir.Path()}, "Invalid profile file"},
   };
   ASSERT_EQ(mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
   testing::WriteBytes(dir.File("huge.ini"), "[CLI]\n" + std::string(2 << 20, ';'));

@@ -165,11 +165,14 @@ TEST_F(LanguageOverrideTest, ReplacesOnlyTheKeysTheFileNames) {
   }
 }
 
-TEST_F(LanguageOverrideTest, MissingFileLeavesBuiltInTexts) {
-  LanguageTable table;
-  table.LoadLanguage(path_.string());  // never written
-  EXPECT_EQ(table.LookupText("Msg", "Error"), "Error");
-  EXPECT_EQ(table.LookupText("Dialog", "Import Progress"), "Importing");
+TEST_F(LanguageOverrideTest, MissingOrUnreadableFileLeavesBuiltInTexts) {
+  // Never written, and a folder, which opens but cannot be read.
+  for (const std::string& path : {path_.string(), path_.parent_path().string()}) {
+    LanguageTable table;
+    table.LoadLanguage(path);
+    EXPECT_EQ(table.LookupText("Msg", "Error"), "Error") << path;
+    EXPECT_EQ(table.LookupText("Dialog", "Import Progress"), "Importing") << path;
+  }
 }
 
 TEST_F(LanguageOverrideTest, ReloadingWithoutOverrideRestoresBuiltIns) {

@@ -261,13 +261,16 @@ TEST_F(ConfigFileTest, ReadsForeignFilesLeniently) {
   EXPECT_NE(bytes.find("Text = caf\xC3\xA9\r\n"), std::string::npos);
 }
 
-TEST_F(ConfigFileTest, MissingFileGivesCentredWindowDefaults) {
-  Settings s;
-  s.configPath = dir.File("absent.ini");
-  LoadSettings(s, {1920, 1080});
-  EXPECT_EQ(s.cfg, 19);
-  EXPECT_EQ(s.x, 705);
-  EXPECT_EQ(s.keepAspectRatio, 1);
+TEST_F(ConfigFileTest, MissingOrUnreadableFileGivesCentredWindowDefaults) {
+  // A folder where the file should be opens but cannot be read.
+  for (const std::string& path : {dir.File("absent.ini"), dir.Path()}) {
+    Settings s;
+    s.configPath = path;
+    LoadSettings(s, {1920, 1080});
+    EXPECT_EQ(s.cfg, 19) << path;
+    EXPECT_EQ(s.x, 705) << path;
+    EXPECT_EQ(s.keepAspectRatio, 1) << path;
+  }
 }
 
 TEST_F(ConfigFileTest, UnwritableTargetLeavesEverythingAsItWas) {
