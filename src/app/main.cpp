@@ -2,6 +2,7 @@
 // the window front end.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
     return pictorix::RunConversionHelper(argc, argv, BuildHelperContext);
   }
 
+  // Whoever reads our output may stop early ("| head -1"); the conversion must not stop with it.
+  // The console then stops printing, and the run ends with the status it would have had.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   pictorix::StdConsole console;
   pictorix::Settings settings;

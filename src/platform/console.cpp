@@ -8,13 +8,15 @@
 namespace pictorix {
 
 void StdConsole::PrintLine(std::string_view line) {
+  if (outputLost_) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputLost_ = true;
 }
 
 void StdConsole::SetTitle(std::string_view title) {
-  if (!isatty(STDOUT_FILENO)) return;  // an escape sequence would only litter a file or pipe
+  if (outputLost_ || !isatty(STDOUT_FILENO))
+    return;  // an escape sequence would only litter a file or pipe
   std::fprintf(stdout, "\033]0;%.*s\007", static_cast<int>(title.size()), title.data());
   std::fflush(stdout);
 }

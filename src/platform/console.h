@@ -18,12 +18,17 @@ class Console {
   virtual void WaitForKey() = 0;
 };
 
-// The process's real console (stdout, stdin).
+// The process's real console (stdout, stdin). When standard output goes away (a pipe whose
+// reader has ended, as in "pictorix ... | head -1"), printing stops and the run goes on; the
+// process must ignore SIGPIPE for that, or the first lost line would end it.
 class StdConsole : public Console {
  public:
   void PrintLine(std::string_view line) override;
   void SetTitle(std::string_view title) override;
   void WaitForKey() override;
+
+ private:
+  bool outputLost_ = false;
 };
 
 }  // namespace pictorix

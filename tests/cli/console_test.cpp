@@ -203,6 +203,30 @@ TEST_F(ConsoleTest, DebugLinesFollowTheOptionsInOrder) {
   EXPECT_NE(quiet.out.find("Input: in/a.tif"), std::string::npos);
 }
 
+TEST_F(ConsoleTest, OutputClosedEarlyCostsNoFileAndNoExitStatus) {
+  // As "pictorix ... | head -1": the reader goes after the first line, long before the files
+  // are converted.
+  fs::create_directories(dir.File("bad"));
+  testing::WriteTestTiff(dir.File("bad/good.tif"), 1, 40, 30);
+  testing::WriteBytes(dir.File("bad/broken.tif"), "II*\0 not really a TIFF");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> present;
+  } cases[] = {
+      {{"-i", "in", "-o", "out"}, 0, {"out/a.jpg", "out/b[3].jpg", "out/sub/c.jpg"}},
+      {{"-d", "-i", "bad", "-o", "out"}, 2, {"out/good.jpg"}},
+  };
+  for (const auto& c : cases) {
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.Path(), 1);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[1];
+    for (const std::string& file : c.present) EXPECT_TRUE(fs::exists(dir.File(file))) << file;
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+  }
+}
+
 TEST_F(ConsoleTest, WithoutAnInputTheWindowStartsInstead) {
   // Without a display the window cannot open and says so; what matters here is that none of
   // these runs the console: nothing on standard output, no conversion.

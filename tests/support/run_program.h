@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@ struct ProgramResult {
   std::vector<std::string> lines;  // standard output split at "\n"
 };
 
-// Runs `program` with `arguments` in `workingFolder`, standard input from /dev/null.
+// Runs `program` with `arguments` in `workingFolder`, standard input from /dev/null. With
+// `linesWanted`, standard output is closed after that many lines, as "| head -n" does.
 inline ProgramResult RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                const std::string& workingFolder) {
+                                const std::string& workingFolder,
+                                size_t linesWanted = static_cast<size_t>(-1)) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -41,7 +44,13 @@ inline ProgramResult RunProgram(const std::string& program,
   close(pipeFds[1]);
   ProgramResult result;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
+  const auto enough = [&] {
+    return static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n')) >=
+           linesWanted;
+  };
+  for (ssize_t n; !enough() && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    result.out.append(buffer, n);
+  }
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
