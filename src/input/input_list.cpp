@@ -31,16 +31,11 @@ std::string PathExtension(std::string_view path) {
 
 std::string RelativeSubfolder(std::string_view path, std::string_view baseFolder) {
   if (path.empty() || baseFolder.empty()) return {};
+  // Removing the base text wherever it appeared also cut it out of deeper folders that happen
+  // to repeat it, and joined what was left into a name of no folder at all.
   const std::string folder = FolderPart(path);
-  if (folder.find(baseFolder) == std::string::npos) return {};
-  std::string result;
-  size_t start = 0;
-  for (size_t hit; (hit = folder.find(baseFolder, start)) != std::string::npos;
-       start = hit + baseFolder.size()) {
-    result.append(folder, start, hit - start);
-  }
-  result.append(folder, start);
-  return result;
+  if (!folder.starts_with(baseFolder)) return {};
+  return folder.substr(baseFolder.size());
 }
 
 bool AddInputFile(const InputContext& context, const std::string& path) {

@@ -50,8 +50,9 @@ bool AddInputFile(const InputContext& context, const std::string& path);
 // The lower-case extension: the text after the last "." unless a "/" or a space follows it.
 std::string PathExtension(std::string_view path);
 
-// The folder of `path` with every occurrence of `baseFolder` removed, when it contains it;
-// otherwise, or when either is empty, empty. "/in/" and "/in/a/b/x.tif" give "a/b/".
+// The folder of `path` below `baseFolder`: "/in/" and "/in/a/b/x.tif" give "a/b/". Empty when
+// either is empty or the path does not lie below the base. The base counts only where it
+// stands at the start: "/in/a/in/x.tif" gives "a/in/".
 std::string RelativeSubfolder(std::string_view path, std::string_view baseFolder);
 
 // Puts `folder` at the top of "Recent Out Folders", dropping a case-insensitive duplicate and

@@ -41,6 +41,9 @@ class ConsoleTest : public ::testing::Test {
     testing::WriteTestTiff(dir.File("in/a.tif"), 1, 40, 30);
     testing::WriteTestTiff(dir.File("in/b.tiff"), 3, 40, 30);
     testing::WriteTestTiff(dir.File("in/sub/c.tif"), 1, 40, 30);
+    // A subfolder whose path repeats the whole input folder's path.
+    fs::create_directories(dir.File("nest/a") + dir.File("nest"));
+    testing::WriteTestTiff(dir.File("nest/a") + dir.File("nest/weird.tif"), 1, 8, 8);
     testing::WriteBytes(dir.File("in/notes.txt"), "not an image");
     for (const char* list : {"files.lst", "files.TXT", "files.csv"}) {
       testing::WriteBytes(dir.File(list), dir.File("in/a.tif") + "\n");
@@ -155,6 +158,7 @@ TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
        0,
        {"out/a.jpg", "out/b[1].jpg", "out/b[3].jpg", "out/sub/c.jpg"},
        {"out/c.jpg"}},
+      {{"-q", "-i", "nest", "-o", "out"}, {}, true, 0, {"out/a" + dir.File("nest/weird.jpg")}},
       {{"-i", "in/", "-o", "out", "--no-subfolders"},
        {"Files converted: 3 of 3"},
        false,

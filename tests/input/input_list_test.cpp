@@ -78,8 +78,16 @@ TEST(RelativeSubfolderTest, IsTheFolderBelowTheBase) {
     const char* subfolder;
   };
   const Case cases[] = {
-      {"/in/a/b/x.tif", "/in/", "a/b/"}, {"/in/x/y.tif", "/in/", "x/"}, {"/in/y.tif", "/in/", ""},
-      {"/other/z.tif", "/in/", ""},      {"/in/a.tif", "", ""},         {"", "/in/", ""},
+      {"/in/a/b/x.tif", "/in/", "a/b/"},
+      {"/in/x/y.tif", "/in/", "x/"},
+      {"/in/y.tif", "/in/", ""},
+      {"/other/z.tif", "/in/", ""},
+      {"/in/a.tif", "", ""},
+      {"", "/in/", ""},
+      // The base text again deeper down, and only inside the path.
+      {"/in/a/in/x.tif", "/in/", "a/in/"},
+      {"/in/in/x.tif", "/in/", "in/"},
+      {"/top/in/x.tif", "/in/", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RelativeSubfolder(c.path, c.base), c.subfolder) << c.path << " in " << c.base;
