@@ -35,9 +35,11 @@ std::string ProgramFolder() {
   return folder;
 }
 
+// Empty when the current folder was removed: relative paths then lead nowhere.
 std::string CurrentFolder() {
   std::error_code ec;
   std::string folder = std::filesystem::current_path(ec).string();
+  if (ec || folder.empty()) return {};
   if (!folder.ends_with('/')) folder += '/';
   return folder;
 }

@@ -57,10 +57,12 @@ bool HasExtension(const std::string& value) {
 
 enum class FolderCheck { Ok, Incorrect, Invalid };
 
-// Refuses "..", anchors relative folders at the current folder, adds the trailing "/".
+// Anchors a relative folder at the current folder before anything is checked, so ".." is a
+// step like any other; adds the trailing "/". A relative folder is incorrect only when there
+// is no current folder to anchor it at (it was removed under the running program).
 FolderCheck ResolveFolder(std::string& folder, const std::string& currentFolder) {
-  if (folder.starts_with("..")) return FolderCheck::Incorrect;
   if (!folder.starts_with('/')) {
+    if (currentFolder.empty()) return FolderCheck::Incorrect;
     if (folder.starts_with("./")) folder.erase(0, 2);
     folder = currentFolder + folder;
   }

@@ -21,7 +21,7 @@ bool IsOfferedOutput(const std::string& extension);
 bool CheckDepth(const std::string& extension, int depth);
 
 // Runs one console conversion and returns the exit code. Relative paths are taken relative to
-// `currentFolder` (ending in "/").
+// `currentFolder` (ending in "/"; empty when the process has none).
 int ConsoleRun(const CommandLineOptions& options, Settings& settings, RunState& state,
                Console& console, const std::string& currentFolder);
 

@@ -24,6 +24,7 @@ struct Case {
   int exitCode;
   std::vector<std::string> present = {};  // files the run must leave
   std::vector<std::string> absent = {};
+  std::string workingFolder = {};  // below the scratch folder; the scratch folder itself if empty
 };
 
 const std::vector<std::string> kConverted1 = {
@@ -55,7 +56,7 @@ class ConsoleTest : public ::testing::Test {
   void Check(const Case& c) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const testing::ProgramResult result =
-        testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.Path());
+        testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.File(c.workingFolder));
     std::vector<std::string> lines = result.lines;
     const std::vector<std::string> banner = BannerLines();
     if (lines.size() >= banner.size() && std::equal(banner.begin(), banner.end(), lines.begin())) {
@@ -103,7 +104,7 @@ TEST_F(ConsoleTest, ValidationsStopBeforeAnythingIsConverted) {
   const auto stop = [](const char* line) { return std::vector<std::string>{"Preparing...", line}; };
   const Case cases[] = {
       {{"-i", "missing.tif"}, stop("Error: Invalid input file"), true, 1},
-      {{"-i", "../in"}, stop("Error: Incorrect input folder"), true, 1},
+      {{"-i", "../in"}, stop("Error: Invalid input folder"), true, 1},
       {{"-i", "nowhere"}, stop("Error: Invalid input folder"), true, 1},
       {{"-i", "in", "-o", "none"}, stop("Error: Invalid output folder"), true, 1},
       {{"-i", "in/a.tif", "-o", "out", "-c", "JPG"},
@@ -159,6 +160,9 @@ TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
        {"out/a.jpg", "out/b[1].jpg", "out/b[3].jpg", "out/sub/c.jpg"},
        {"out/c.jpg"}},
       {{"-q", "-i", "nest", "-o", "out"}, {}, true, 0, {"out/a" + dir.File("nest/weird.jpg")}},
+      // ".." is a step like any other, also in the output folder that "-i" implies.
+      {{"-i", "../a.tif"}, kConverted1, true, 0, {"in/a.jpg"}, {}, "in/sub"},
+      {{"-q", "-i", "../../in/sub", "-o", "../../out"}, {}, true, 0, {"out/c.jpg"}, {}, "in/sub"},
       {{"-i", "in/", "-o", "out", "--no-subfolders"},
        {"Files converted: 3 of 3"},
        false,
@@ -228,6 +232,27 @@ TEST_F(ConsoleTest, OutputClosedEarlyCostsNoFileAndNoExitStatus) {
     for (const std::string& file : c.present) EXPECT_TRUE(fs::exists(dir.File(file))) << file;
     fs::remove_all(dir.File("out"));
     fs::create_directories(dir.File("out"));
+  }
+}
+
+TEST_F(ConsoleTest, RelativeFoldersNeedACurrentFolder) {
+  // The program starts in a folder that is already gone: relative folders lead nowhere.
+  const std::string binary = PICTORIX_BINARY;
+  const struct {
+    std::string arguments;
+    std::string line;
+  } cases[] = {
+      {"-i in", "Error: Incorrect input folder"},
+      {"-i " + dir.File("in") + " -o out", "Error: Incorrect output folder"},
+  };
+  for (const auto& c : cases) {
+    const testing::ProgramResult result = testing::RunProgram(
+        "/bin/sh",
+        {"-c", "mkdir gone && cd gone && rmdir ../gone && exec " + binary + " " + c.arguments},
+        dir.Path());
+    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_EQ(testing::WithoutBanner(result.lines),
+              (std::vector<std::string>{"Preparing...", c.line}));
   }
 }
 
