@@ -30,7 +30,11 @@ void ApplyValue(const SettingDef& def, std::string_view value, Settings& setting
       SetSettingFromText(settings, def, std::to_string(ParseOptionInteger(value)));
       break;
     case OptionValueKind::Decimal:
-      SetSettingFromText(settings, def, FormatIniFloat(ParseOptionDecimal(value)));
+      // Stored as read: the six-decimal text form would round 0.0099999 up to 0.01, past the
+      // range check that follows.
+      if (auto* field = std::get_if<float Settings::*>(&def.field)) {
+        settings.*(*field) = ParseOptionDecimal(value);
+      }
       break;
     case OptionValueKind::Keyword:
       SetSettingFromText(settings, def,

@@ -116,6 +116,7 @@ TEST_F(ConsoleTest, ValidationsStopBeforeAnythingIsConverted) {
       {{"-i", "in/a.tif", "-c", "png"}, stop("Error: Invalid conversion type"), true, 1},
       {{"-i", "in/a.tif", "--width=800"}, stop("Error: Invalid height value"), true, 1},
       {{"-i", "in/a.tif", "--gamma=10"}, stop("Error: Invalid gamma value"), true, 1},
+      {{"-i", "in/a.tif", "--gamma=0.0099999"}, stop("Error: Invalid gamma value"), true, 1},
       {{"-i", "in/a.tif", "--jpg-quality=101"}, stop("Error: Invalid jpg-quality value"), true, 1},
       {{"-i", "in/a.tif", "--jpg-bpp=16"}, stop("Error: Invalid jpg-bpp value"), true, 1},
       {{"-i", "in/a.tif", "--brightness=101"}, stop("Error: Invalid brightness value"), true, 1},

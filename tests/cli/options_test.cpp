@@ -110,6 +110,8 @@ TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
   EXPECT_EQ(options.helpers.jobs, 3);
   EXPECT_EQ(options.helpers.fileTimeoutSeconds, 16);
   EXPECT_EQ(options.helpers.memoryLimitMb, -1);
+  EXPECT_EQ(Read({"--gamma=0.0099999"}), "");
+  EXPECT_EQ(settings.imageGamma, 0.0099999f);  // as read, not rounded to six decimals
 
   struct ErrorCase {
     std::vector<std::string> parameters;
