@@ -20,12 +20,6 @@ std::string BaseName(std::string_view path) {
   return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
-std::string TitleCase(std::string_view text) {
-  std::string out = ToLowerAscii(text);
-  if (!out.empty()) out[0] = AsciiUpper(out[0]);
-  return out;
-}
-
 // Right-aligned in five characters padded with "0"; a longer number keeps its first five.
 std::string PadFive(int32_t value) {
   std::string digits = std::to_string(value);
@@ -51,12 +45,13 @@ struct Token {
 const std::array<Token, 18>& Tokens() {
   static const std::array<Token, 18> tokens = {{
       {"%filename%", [](const RunState& s) { return BaseName(s.inputPath); }},
-      {"%filename[u]%", [](const RunState& s) { return ToUpperAscii(BaseName(s.inputPath)); }},
-      {"%filename[l]%", [](const RunState& s) { return ToLowerAscii(BaseName(s.inputPath)); }},
-      {"%filename[t]%", [](const RunState& s) { return TitleCase(BaseName(s.inputPath)); }},
+      // Names are UTF-8, so their case follows Unicode, not just the ASCII letters.
+      {"%filename[u]%", [](const RunState& s) { return ToUpperText(BaseName(s.inputPath)); }},
+      {"%filename[l]%", [](const RunState& s) { return ToLowerText(BaseName(s.inputPath)); }},
+      {"%filename[t]%", [](const RunState& s) { return TitleCaseText(BaseName(s.inputPath)); }},
       {"%ext%", [](const RunState& s) { return s.outputExtension; }},
-      {"%ext[u]%", [](const RunState& s) { return ToUpperAscii(s.outputExtension); }},
-      {"%ext[t]%", [](const RunState& s) { return TitleCase(s.outputExtension); }},
+      {"%ext[u]%", [](const RunState& s) { return ToUpperText(s.outputExtension); }},
+      {"%ext[t]%", [](const RunState& s) { return TitleCaseText(s.outputExtension); }},
       {"%yyyy%", [](const RunState&) { return ClockField("%Y"); }},
       {"%mm%", [](const RunState&) { return ClockField("%m"); }},
       {"%dd%", [](const RunState&) { return ClockField("%d"); }},
@@ -101,7 +96,9 @@ std::string ExpandTokens(std::string_view text, const RunState& state) {
 }  // namespace
 
 std::string ExpandFilenameMask(const Settings& settings, const RunState& state) {
-  std::string mask = ToLowerAscii(settings.filenameMask);
+  // The fixed text comes out in lower case, "É" included; tokens are still found by their ASCII
+  // letters.
+  std::string mask = ToLowerText(settings.filenameMask);
   if (mask.empty()) mask = "%filename%.%ext%";
   return ExpandTokens(mask, state);
 }

@@ -1,5 +1,6 @@
-// ASCII letter-case helpers: every case-insensitive name in the program compares ASCII letters
-// only, so that UTF-8 bytes pass through untouched.
+// Letter-case helpers. Every case-insensitive name in the program (keywords, INI keys, option
+// names, mask tokens) compares ASCII letters only, so that UTF-8 bytes pass through untouched.
+// Text the user sees changed in case (file names, the mask's fixed text) follows Unicode.
 #pragma once
 
 #include <string>
@@ -29,5 +30,12 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// UTF-8 text in upper or lower case by Unicode's simple case mapping ("école" and "ÉCOLE"); bytes
+// that are not well-formed UTF-8 are kept as they are.
+std::string ToUpperText(std::string_view text);
+std::string ToLowerText(std::string_view text);
+// The first character upper-cased, all following ones lower-cased.
+std::string TitleCaseText(std::string_view text);
 
 }  // namespace pictorix

@@ -51,6 +51,16 @@ TEST(ExpandFilenameMask, Tokens) {
       {"%n%%filename%", "/in/%n%pct.tif", none, "00007%n%pct"},
       {"%filename%%ext%", "/in/%ext%.tif", none, "%ext%jpg"},
       {"%filename%", "/in/Bücher ü.tif", none, "Bücher ü"},
+      // Case follows Unicode in names and in the fixed text; bytes that are not UTF-8 stay.
+      {"%filename[u]%", "/in/éCOLE.tif", none, "ÉCOLE"},
+      {"%filename[l]%_%filename[t]%", "/in/ÉCOLE Ωμέγα.tif", none, "école ωμέγα_École ωμέγα"},
+      {"ÉTÉ_%filename[u]%", "/in/straße.tif", none, "été_STRAßE"},
+      {"%filename[u]%",
+       "/in/a\xFF"
+       "b\xC3.tif",
+       none,
+       "A\xFF"
+       "B\xC3"},
       {"%unknown%_%filename", "/in/a.tif", none, "%unknown%_%filename"},
   };
   for (const NameCase& c : cases) {
