@@ -10,7 +10,10 @@ packages=(
   # image engine and the libraries behind it
   libfreeimage-dev libtiff-dev libpng-dev libjpeg-dev libarchive-dev
   # drawing, fonts and the window front end
-  qt6-base-dev qt6-svg-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fontconfig
+  qt6-base-dev qt6-svg-dev libfontconfig-dev fontconfig
+  # fonts: DejaVu as the default face, and metric-compatible stand-ins for the families users
+  # name most (Arial, Times New Roman, Courier New, Calibri, Cambria)
+  fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # tests, screenshots and benchmarks
   googletest libgtest-dev libgmock-dev xvfb xauth openbox libbenchmark-dev hyperfine
   # handy for looking at TIFF files by hand and in tests

@@ -417,6 +417,8 @@ class Run {
       // Made once for the whole run and released with it.
       drawing_ = MakeDrawingResources(settings_);
       if (!drawing_) return Fail("Error: Invalid watermark font");
+      // A family this machine lacks is drawn in a stand-in; say which.
+      Debug("Watermark font used: " + drawing_->watermarkFont->Family());
     } else if (settings_.doWatermark == 2) {
       DebugSettings("Watermark", {{"Watermark image: ", "Image"},
                                   {"Watermark greyscale: ", "Image Greyscale"},

@@ -53,6 +53,8 @@ class DrawFont {
   virtual Extent MeasureRaster(std::string_view line) const = 0;
   // The advance width of one line as vector text, in fractional pixels.
   virtual double MeasureVector(std::string_view line) const = 0;
+  // The family the text is drawn in, which may stand in for the one asked for.
+  virtual std::string Family() const = 0;
 };
 
 class Canvas {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 #include "platform/draw_qt.h"
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
 
 namespace pictorix {
 namespace {
@@ -16,8 +17,6 @@ struct PatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-
-bool SameFamily(const FcChar8* a, const FcChar8* b) { return FcStrCmpIgnoreCase(a, b) == 0; }
 
 }  // namespace
 
@@ -50,37 +49,30 @@ int FontPixelSize(int points) {
   return static_cast<int>(std::clamp(pixels, 0.0, static_cast<double>(kLargestPixelSize)));
 }
 
-bool IsFontFamilyAvailable(const std::string& family) {
-  if (family.empty()) return false;
-  const auto* requested = reinterpret_cast<const FcChar8*>(family.c_str());
+std::string ResolveFontFamily(const std::string& family) {
   Pattern pattern(FcPatternCreate());
-  if (!pattern || !FcPatternAddString(pattern.get(), FC_FAMILY, requested)) return false;
-  if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return false;
-  FcDefaultSubstitute(pattern.get());
-
-  // fontconfig's configuration binds metric-compatible stand-ins as firmly as the family asked
-  // for; the generic fallbacks it appends to every family are bound weakly and do not count.
-  std::vector<const FcChar8*> accepted = {requested};
-  FcValue value;
-  FcValueBinding binding;
-  for (int i = 0;
-       FcPatternGetWithBinding(pattern.get(), FC_FAMILY, i, &value, &binding) == FcResultMatch;
-       ++i) {
-    if (value.type == FcTypeString && binding != FcValueBindingWeak) {
-      accepted.push_back(value.u.s);
-    }
+  if (!pattern) return {};
+  // No family at all asks for the default face.
+  if (!family.empty() && !FcPatternAddString(pattern.get(), FC_FAMILY,
+                                             reinterpret_cast<const FcChar8*>(family.c_str()))) {
+    return {};
   }
-
+  // The configuration puts metric-compatible stand-ins right after the family asked for and
+  // the generic fallbacks after those, so the best match is the substitution wanted.
+  if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return {};
+  FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
   const Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
-  if (!match || result != FcResultMatch) return false;
   FcChar8* found = nullptr;
-  for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &found) == FcResultMatch; ++i) {
-    for (const FcChar8* family : accepted) {
-      if (SameFamily(found, family)) return true;
-    }
+  if (!match || result != FcResultMatch ||
+      FcPatternGetString(match.get(), FC_FAMILY, 0, &found) != FcResultMatch) {
+    return {};
   }
-  return false;
+  return reinterpret_cast<const char*>(found);
+}
+
+int DefaultFontPoints() {
+  return ParseLeadingInt(FindSetting("Watermark", "Font Size")->defaultValue);
 }
 
 std::unique_ptr<DrawFont> CreateWatermarkFont(const Settings& settings) {

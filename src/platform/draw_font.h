@@ -29,16 +29,22 @@ int FontEffectFlags(int fontEffect);
 inline constexpr int kLargestPixelSize = 1 << 16;
 int FontPixelSize(int points);
 
-// True when `family` is installed, or when fontconfig stands a metric-compatible font in for it
-// (as Liberation Sans for "Arial"). A family that would only fall back to some default face is
-// not available: text measured and drawn in another face would not be what was asked for.
-bool IsFontFamilyAvailable(const std::string& family);
+// The installed family that text asked for in `family` is drawn in: the family itself when it is
+// installed, else the one fontconfig substitutes: a metric-compatible stand-in first (Liberation
+// Sans for "Arial", Carlito for "Calibri"), otherwise the default face for that kind of family
+// ("Verdana" is drawn in DejaVu Sans). A watermark is better in a similar face than refused for
+// a family this machine lacks. Empty only when fontconfig knows no font at all.
+std::string ResolveFontFamily(const std::string& family);
 
-// A font of `family` at `points` with the flags above; null when the family is not available or
-// the size gives less than one pixel. Fonts need a GUI application: when the process has none,
-// one is started on Qt's "offscreen" platform (unless another platform is chosen) and kept until
-// the last font is released. Call it from the main thread; the font may then be used from one
-// worker thread at a time.
+// The size of a font asked for with less than one pixel (size 0): the watermark's default size,
+// as a font mapper reads a height of 0.
+int DefaultFontPoints();
+
+// A font of `family` (as ResolveFontFamily resolves it) at `points` (DefaultFontPoints when that
+// gives less than one pixel) with the flags above; null only when no font at all can be made.
+// Fonts need a GUI application: when the process has none, one is started on Qt's "offscreen"
+// platform (unless another platform is chosen) and kept until the last font is released. Call
+// it from the main thread; the font may then be used from one worker thread at a time.
 std::unique_ptr<DrawFont> CreateDrawFont(const std::string& family, int points, int flags);
 
 // The watermark font of a run: "Font", "Font Size", "Font Style" and "Font Effect".

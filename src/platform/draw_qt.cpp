@@ -61,6 +61,8 @@ class QtFont final : public DrawFont {
     return QFontMetricsF(Make(TextRendering::Vector)).horizontalAdvance(ToQString(line));
   }
 
+  std::string Family() const override { return family_.toStdString(); }
+
  private:
   QString family_;
   int pixelSize_;
@@ -190,14 +192,16 @@ const DrawingFacility& QtDrawingFacility() {
 }
 
 std::unique_ptr<DrawFont> CreateDrawFont(const std::string& family, int points, int flags) {
-  const int pixelSize = FontPixelSize(points);
-  if (pixelSize < 1) return nullptr;
-  // Decided before Qt is started: a run refused for its font never needs the GUI layer.
-  if (!IsFontFamilyAvailable(family)) return nullptr;
+  int pixelSize = FontPixelSize(points);
+  if (pixelSize < 1) pixelSize = FontPixelSize(DefaultFontPoints());
+  // Decided before Qt is started: a run refused for its font never needs the GUI layer. Qt is
+  // given the family already resolved, so what is drawn is what the run reports.
+  const std::string resolved = ResolveFontFamily(family);
+  if (resolved.empty()) return nullptr;
   GuiApplicationHold gui = HoldGuiApplication();
   if (!gui) return nullptr;
   return std::make_unique<QtFont>(
-      QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())), pixelSize, flags,
+      QString::fromUtf8(resolved.data(), static_cast<qsizetype>(resolved.size())), pixelSize, flags,
       std::move(gui));
 }
 

@@ -149,10 +149,38 @@ TEST_F(ConsoleOverlayTest, WithoutTextTheGuiLayerIsNeverStarted) {
   ExpectFrame(image);
 }
 
-TEST_F(ConsoleOverlayTest, AFontThatCannotBeMadeStopsTheRun) {
+TEST_F(ConsoleOverlayTest, AMissingFontIsSubstitutedAndSaidSo) {
+  // Families of the default font list, one no machine has, and size 0 (the default size).
+  const struct {
+    std::vector<std::string> options;
+    std::string drawnIn;
+  } cases[] = {
+      {{"--wm-font=Arial"}, "Liberation Sans"},
+      {{"--wm-font=Verdana"}, "DejaVu Sans"},
+      {{"--wm-font=Tahoma"}, "DejaVu Sans"},
+      {{"--wm-font=No Such Font Anywhere"}, "DejaVu Sans"},
+      {{"--wm-font-size=0"}, "Liberation Sans"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> options = {"-d", "--wm-text=Hello"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const std::vector<std::string> lines = Run(options);
+    const auto used = std::find(lines.begin(), lines.end(), "Watermark font used: " + c.drawnIn);
+    EXPECT_NE(used, lines.end()) << c.options[0];
+    // Printed right after the other watermark lines, once the font is made.
+    EXPECT_TRUE(used != lines.begin() && used[-1].starts_with("Watermark size/mode: "));
+    EXPECT_EQ(lines.back(), "Files converted: 1 of 1") << c.options[0];
+  }
+}
+
+TEST_F(ConsoleOverlayTest, OnlyAMachineWithoutFontsStopsTheRun) {
+  // A fontconfig setup that knows no font directory.
+  testing::WriteBytes(dir.File("fonts.conf"),
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                      "<fontconfig></fontconfig>\n");
+  const ScopedEnvironment noFonts("FONTCONFIG_FILE", dir.File("fonts.conf"));
   const std::vector<std::string> stopped = {"Preparing...", "Error: Invalid watermark font"};
-  EXPECT_EQ(Run({"--wm-text=Hello", "--wm-font=No Such Font Anywhere"}, 1), stopped);
-  EXPECT_EQ(Run({"--wm-text=Hello", "--wm-font-size=0"}, 1), stopped);
+  EXPECT_EQ(Run({"--wm-text=Hello"}, 1), stopped);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/photo.jpg")));
 }
 

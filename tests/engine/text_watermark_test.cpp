@@ -28,6 +28,7 @@ class FixedFont final : public DrawFont {
   double MeasureVector(std::string_view line) const override {
     return MeasureRaster(line).width + vectorExtra_;
   }
+  std::string Family() const override { return "Fixed"; }
 
  private:
   int charWidth_, height_;

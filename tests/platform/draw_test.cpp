@@ -147,26 +147,41 @@ TEST(Fonts, PointsBecomePixelsAt96Dpi) {
   EXPECT_LE(font->MeasureRaster("Hg").height, 120);
 }
 
-TEST(Fonts, OnlyFamiliesThatCanBeDrawnAsAsked) {
+TEST(Fonts, MissingFamiliesAreDrawnInWhatStandsInForThem) {
+  // The metric-compatible stand-ins come from the packages the project installs; a family with
+  // none ("Verdana", "Tahoma" of the default list) or none known gets the default face.
+  const std::string defaultFace = ResolveFontFamily("sans-serif");
+  ASSERT_FALSE(defaultFace.empty());
   const struct {
-    const char* family;
-    bool available;
+    std::string family;
+    std::string drawnIn;
   } cases[] = {
-      // "Arial" is stood in for by the metric-compatible Liberation Sans; an unknown family would
-      // only fall back to some default face.
-      {"Arial", true},
-      {"arial", true},
-      {"Times New Roman", true},
-      {"Liberation Sans", true},
-      {"DejaVu Sans", true},
-      {"No Such Font Anywhere", false},
-      {"", false},
+      {"Arial", "Liberation Sans"},
+      {"arial", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
+      {"Courier New", "Liberation Mono"},
+      {"Calibri", "Carlito"},
+      {"Cambria", "Caladea"},
+      {"Liberation Sans", "Liberation Sans"},
+      {"DejaVu Serif", "DejaVu Serif"},
+      {"Verdana", defaultFace},
+      {"Tahoma", defaultFace},
+      {"No Such Font Anywhere", defaultFace},
+      {"", defaultFace},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsFontFamilyAvailable(c.family), c.available) << c.family;
-    EXPECT_EQ(CreateDrawFont(c.family, 14, 0) != nullptr, c.available) << c.family;
+    EXPECT_EQ(ResolveFontFamily(c.family), c.drawnIn) << c.family;
+    const std::unique_ptr<DrawFont> font = CreateDrawFont(c.family, 14, 0);
+    ASSERT_TRUE(font) << c.family;
+    EXPECT_EQ(font->Family(), c.drawnIn) << c.family;
   }
-  EXPECT_FALSE(CreateDrawFont("Arial", 0, 0)) << "no size";
+
+  // Size 0 (or less than a pixel) is the watermark's default size, 14 points.
+  const std::unique_ptr<DrawFont> unsized = CreateDrawFont("Arial", 0, 0);
+  const std::unique_ptr<DrawFont> sized = CreateDrawFont("Arial", 14, 0);
+  ASSERT_TRUE(unsized);
+  EXPECT_EQ(unsized->MeasureRaster("Hg").height, sized->MeasureRaster("Hg").height);
+  EXPECT_EQ(unsized->MeasureRaster("Hg").width, sized->MeasureRaster("Hg").width);
 }
 
 TEST(Fonts, TheWatermarkFontFollowsItsSettings) {
@@ -195,7 +210,7 @@ TEST(Fonts, TheWatermarkFontFollowsItsSettings) {
     EXPECT_GT(inkOf(settings).first, plainInk + 20) << "effect " << effect;
   }
   settings.font = "No Such Font Anywhere";
-  EXPECT_FALSE(CreateWatermarkFont(settings));
+  EXPECT_TRUE(CreateWatermarkFont(settings));
 }
 
 }  // namespace
