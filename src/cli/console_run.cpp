@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,13 @@ namespace {
 bool IsRegularNonEmptyFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The shortest text that reads back as the same float: the value as the user gave it.
+std::string ShortestText(float value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
 bool IsFolder(const std::string& path) {
@@ -171,6 +179,7 @@ class Run {
     if (debug_) state_.modeText = "DEBUG";
     if (!Validate()) {
       Print(stopLine_);
+      console_.PrintErrorLine(stopDetail_);
       return kExitInvalid;
     }
     return ImportAndConvert();
@@ -204,10 +213,31 @@ class Run {
     return language_.LookupText(group, key);
   }
 
-  // A failed check records the one line to print; the first failure in step order wins.
-  bool Fail(std::string line) {
+  // A failed check records the one line to print and, for standard error, the option and the
+  // value or path at fault; the first failure in step order wins.
+  bool Fail(std::string line, std::string detail) {
     stopLine_ = std::move(line);
+    stopDetail_ = std::move(detail);
     return false;
+  }
+
+  static std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+  // Why a folder given as `raw` to `option` failed ResolveFolder, as `resolved`.
+  static std::string FolderDetail(std::string_view option, FolderCheck check, std::string_view raw,
+                                  std::string_view resolved) {
+    return std::string(option) + ": " +
+           (check == FolderCheck::Incorrect
+                ? Quoted(raw) + " is relative, and the current folder no longer exists"
+                : "no folder " + Quoted(resolved));
+  }
+
+  // "--name=value: reason" for a setting of the table that failed its check.
+  std::string SettingDetail(std::string_view group, std::string_view key,
+                            std::string_view reason) const {
+    const SettingDef& def = *FindSetting(group, key);
+    return ToLowerAscii(def.optionName) + "=" + view_.Value(group, key) + ": " +
+           std::string(reason);
   }
 
   bool Validate() {
@@ -226,14 +256,19 @@ class Run {
     Debug("Input: " + PrintableText(options_.input));
     if (HasExtension(options_.input)) {
       inputFile_ = options_.input;
-      return IsRegularNonEmptyFile(inputFile_) || Fail("Error: Invalid input file");
+      return IsRegularNonEmptyFile(inputFile_) ||
+             Fail("Error: Invalid input file",
+                  "-i: " + Quoted(inputFile_) + " is no file, or an empty one");
     }
     inputFolder_ = options_.input;
-    switch (ResolveFolder(inputFolder_, currentFolder_)) {
+    const FolderCheck check = ResolveFolder(inputFolder_, currentFolder_);
+    switch (check) {
       case FolderCheck::Incorrect:
-        return Fail("Error: Incorrect input folder");
+        return Fail("Error: Incorrect input folder",
+                    FolderDetail("-i", check, options_.input, inputFolder_));
       case FolderCheck::Invalid:
-        return Fail("Error: Invalid input folder");
+        return Fail("Error: Invalid input folder",
+                    FolderDetail("-i", check, options_.input, inputFolder_));
       case FolderCheck::Ok:
         return true;
     }
@@ -247,11 +282,14 @@ class Run {
     }
     Debug("Output: " + PrintableText(output));
     // An empty folder part (a bare file name) resolves to the current folder.
-    switch (ResolveFolder(output, currentFolder_)) {
+    const std::string raw = output;
+    const FolderCheck check = ResolveFolder(output, currentFolder_);
+    const char* option = options_.outputFolder.empty() ? "-o (not given: the folder of -i)" : "-o";
+    switch (check) {
       case FolderCheck::Incorrect:
-        return Fail("Error: Incorrect output folder");
+        return Fail("Error: Incorrect output folder", FolderDetail(option, check, raw, output));
       case FolderCheck::Invalid:
-        return Fail("Error: Invalid output folder");
+        return Fail("Error: Invalid output folder", FolderDetail(option, check, raw, output));
       case FolderCheck::Ok:
         break;
     }
@@ -270,9 +308,19 @@ class Run {
     state_.outputExtension = options_.outputExtension.empty() ? OfferedOutputFormats().front()
                                                               : options_.outputExtension;
     Debug("Conversion: " + state_.outputExtension);
-    if (!IsOfferedOutput(state_.outputExtension)) return Fail("Error: Invalid conversion type");
+    if (!IsOfferedOutput(state_.outputExtension)) return FailConversionType();
     DebugInputOptions();
     return ValidateOutputOptions();
+  }
+
+  bool FailConversionType() {
+    std::string offered;
+    for (const std::string& format : OfferedOutputFormats()) {
+      offered += (offered.empty() ? "" : ", ") + format;
+    }
+    return Fail("Error: Invalid conversion type", "-c: " + Quoted(state_.outputExtension) +
+                                                      " is not offered (offered: " + offered +
+                                                      ", letter case included)");
   }
 
   void DebugInputOptions() {
@@ -297,7 +345,7 @@ class Run {
     const std::string& ext = state_.outputExtension;
     const std::string upper = ToUpperAscii(ext);
     const std::string bppKey = upper + " BPP";
-    if (FindSetting("Output", bppKey) == nullptr) return Fail("Error: Invalid conversion type");
+    if (FindSetting("Output", bppKey) == nullptr) return FailConversionType();
     Debug(bppKey + ": " + view_.Value("Output", bppKey));
 
     // The format's own settings beyond the depth, as (label, key).
@@ -323,13 +371,20 @@ class Run {
     }
 
     if (!CheckDepth(ext, ParseLeadingInt(view_.Value("Output", bppKey)))) {
-      return Fail("Error: Invalid " + ext + "-bpp value");
+      std::string depths = "0";
+      for (int depth : ParseDepthList(FindOutputFormat(ext)->depths)) {
+        depths += ", " + std::to_string(depth);
+      }
+      return Fail("Error: Invalid " + ext + "-bpp value",
+                  SettingDetail("Output", bppKey, "allowed are " + depths));
     }
     if (ext == "jpg" && (settings_.jpgQuality < 1 || settings_.jpgQuality > 100)) {
-      return Fail("Error: Invalid jpg-quality value");
+      return Fail("Error: Invalid jpg-quality value",
+                  SettingDetail("Output", "JPG Quality", "allowed are 1 to 100"));
     }
     if (ext == "webp" && (settings_.webpQuality < 1 || settings_.webpQuality > 100)) {
-      return Fail("Error: Invalid webp-quality value");
+      return Fail("Error: Invalid webp-quality value",
+                  SettingDetail("Output", "WEBP Quality", "allowed are 1 to 100"));
     }
     return true;
   }
@@ -343,10 +398,18 @@ class Run {
     if (settings_.doImageResize != 0) {
       Debug("Width: " + view_.Value("Transform", "Image Width") + " " +
             view_.Word("Transform", "Image Width Unit"));
-      if (settings_.imageWidth == 0) return Fail("Error: Invalid width value");
+      if (settings_.imageWidth == 0) {
+        return Fail("Error: Invalid width value",
+                    SettingDetail("Transform", "Image Width",
+                                  "resizing needs a width and a height other than 0"));
+      }
       Debug("Height: " + view_.Value("Transform", "Image Height") + " " +
             view_.Word("Transform", "Image Height Unit"));
-      if (settings_.imageHeight == 0) return Fail("Error: Invalid height value");
+      if (settings_.imageHeight == 0) {
+        return Fail("Error: Invalid height value",
+                    SettingDetail("Transform", "Image Height",
+                                  "resizing needs a width and a height other than 0"));
+      }
       Debug("Keep Aspect Ratio: " + view_.Value("Transform", "Keep Aspect Ratio"));
       Debug("Image Resize Type: " + view_.Word("Transform", "Image Resize Type"));
       Debug("Image Resize Algorithm: " + view_.Word("Transform", "Image Resize Algorithm"));
@@ -360,18 +423,21 @@ class Run {
     if (settings_.doImageColorCorrection != 0) {
       Debug("Brightness: " + view_.Value("Adjustment", "Image Brightness"));
       if (settings_.imageBrightness < -100 || settings_.imageBrightness > 100) {
-        return Fail("Error: Invalid brightness value");
+        return Fail("Error: Invalid brightness value",
+                    SettingDetail("Adjustment", "Image Brightness", "allowed are -100 to 100"));
       }
       Debug("Contrast: " + view_.Value("Adjustment", "Image Contrast"));
       if (settings_.imageContrast < -100 || settings_.imageContrast > 100) {
-        return Fail("Error: Invalid contrast value");
+        return Fail("Error: Invalid contrast value",
+                    SettingDetail("Adjustment", "Image Contrast", "allowed are -100 to 100"));
       }
       char gamma[64];
       std::snprintf(gamma, sizeof gamma, "%.2f", static_cast<double>(settings_.imageGamma));
       Debug(std::string("Gamma: ") + gamma);
       // Compared as 32-bit floats, so 0.01 and 9.99 themselves pass; NaN fails.
       if (!(settings_.imageGamma >= 0.01f && settings_.imageGamma <= 9.99f)) {
-        return Fail("Error: Invalid gamma value");
+        return Fail("Error: Invalid gamma value",
+                    "--gamma=" + ShortestText(settings_.imageGamma) + ": allowed are 0.01 to 9.99");
       }
       Debug("Invert: " + view_.Value("Adjustment", "Image Invert"));
     }
@@ -416,7 +482,10 @@ class Run {
       DebugPlacement("Text");
       // Made once for the whole run and released with it.
       drawing_ = MakeDrawingResources(settings_);
-      if (!drawing_) return Fail("Error: Invalid watermark font");
+      if (!drawing_) {
+        return Fail("Error: Invalid watermark font",
+                    "--wm-font: no font at all can be made for " + Quoted(settings_.font));
+      }
       // A family this machine lacks is drawn in a stand-in; say which.
       Debug("Watermark font used: " + drawing_->watermarkFont->Family());
     } else if (settings_.doWatermark == 2) {
@@ -424,17 +493,35 @@ class Run {
                                   {"Watermark greyscale: ", "Image Greyscale"},
                                   {"Watermark opacity: ", "Image Opacity"}});
       DebugPlacement("Image");
-      if (!IsRegularNonEmptyFile(settings_.image)) return Fail("Error: Invalid watermark image");
+      if (!IsRegularNonEmptyFile(settings_.image)) {
+        return Fail("Error: Invalid watermark image",
+                    "--wm-image: " + Quoted(settings_.image) + " is no file, or an empty one");
+      }
     }
     return true;
   }
 
-  // How the files are converted changes no printed line, so these print no debug line either.
+  // How the files are converted, after every setting; 0 stands for the automatic choice.
   bool ValidateHelperOptions() {
     const HelperOptions& helpers = options_.helpers;
-    if (helpers.jobs < 0 || helpers.jobs > kMaxJobs) return Fail("Error: Invalid jobs value");
-    if (helpers.fileTimeoutSeconds < 0) return Fail("Error: Invalid file-timeout value");
-    if (helpers.memoryLimitMb < 0) return Fail("Error: Invalid memory-limit value");
+    Debug("Jobs: " + std::to_string(helpers.jobs));
+    if (helpers.jobs < 0 || helpers.jobs > kMaxJobs) {
+      return Fail("Error: Invalid jobs value", "--jobs=" + std::to_string(helpers.jobs) +
+                                                   ": allowed are 0 to " +
+                                                   std::to_string(kMaxJobs));
+    }
+    Debug("File Timeout: " + std::to_string(helpers.fileTimeoutSeconds));
+    if (helpers.fileTimeoutSeconds < 0) {
+      return Fail("Error: Invalid file-timeout value",
+                  "--file-timeout=" + std::to_string(helpers.fileTimeoutSeconds) +
+                      ": allowed are 0 and more");
+    }
+    Debug("Memory Limit: " + std::to_string(helpers.memoryLimitMb));
+    if (helpers.memoryLimitMb < 0) {
+      return Fail(
+          "Error: Invalid memory-limit value",
+          "--memory-limit=" + std::to_string(helpers.memoryLimitMb) + ": allowed are 0 and more");
+    }
     return true;
   }
 
@@ -542,6 +629,7 @@ class Run {
   std::string inputFile_;
   std::string inputFolder_;
   std::string stopLine_;
+  std::string stopDetail_;
   InputSet inputs_;
   std::optional<DrawingResources> drawing_;  // made once per run, released with it
 };

@@ -183,7 +183,10 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
                  CommandLineOptions& options) {
   for (size_t pos = 0; pos < parameters.size(); ++pos) {
     const std::string name = OptionName(parameters[pos]);
-    if (name.empty()) continue;
+    if (name.empty()) {
+      options.ignored.push_back(parameters[pos]);
+      continue;
+    }
     const MainOption main = FindMainOption(name);
     switch (main) {
       case MainOption::Input:
@@ -199,6 +202,9 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
         }
         if (value.empty() || value.front() == '-') {
           options.error = kIncorrectParameters;
+          options.errorDetail =
+              ToLowerAscii(name) + ": no value given" +
+              (value.empty() ? std::string() : " (\"" + value + "\" begins with \"-\")");
           return;
         }
         value = StripQuotes(value);
@@ -225,7 +231,8 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
         main == MainOption::None ? HelperOptionField(name, options.helpers) : nullptr;
     const SettingDef* def = main == MainOption::Profile ? nullptr : FindOption(name);
     if (main == MainOption::None && def == nullptr && helperField == nullptr) {
-      continue;  // unknown: skipped silently
+      options.ignored.push_back(parameters[pos]);  // unknown: skipped, with a warning
+      continue;
     }
     if (def != nullptr && def->optionKind == OptionValueKind::Switch) {
       ApplyValue(*def, {}, settings);
@@ -234,6 +241,8 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
     const std::string value = OptionValue(parameters[pos]);
     if (value.empty() || value.starts_with("--")) {
       options.error = kIncorrectParameters;
+      options.errorDetail =
+          ToLowerAscii(name) + ": no value given (write " + ToLowerAscii(name) + "=VALUE)";
       return;
     }
     if (helperField != nullptr) {
@@ -243,6 +252,7 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
     if (main == MainOption::Profile) {
       if (!LoadCliProfile(StripQuotes(value), settings, &options)) {
         options.error = kInvalidProfile;
+        options.errorDetail = "--profile: \"" + StripQuotes(value) + "\" cannot be read";
         return;
       }
       continue;

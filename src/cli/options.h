@@ -26,6 +26,10 @@ struct CommandLineOptions {
   // they are not settings; values as given, checked by the console run.
   HelperOptions helpers;
   std::string error;  // "Incorrect number of parameters" or "Invalid profile file"
+  // The option and the value or path at fault, for standard error beside `error`.
+  std::string errorDetail;
+  // Parameters read as no option at all (a misspelt name, a stray word), as given.
+  std::vector<std::string> ignored;
 };
 
 // The upper-cased option name of a parameter: the whole trimmed parameter for "-x" forms, the

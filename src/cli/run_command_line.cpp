@@ -36,9 +36,16 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
 
   CommandLineOptions options;
   ReadOptions(parameters, settings, options);
+  // Nothing the user typed is dropped without a word; the output lines stay as they are.
+  for (const std::string& parameter : options.ignored) {
+    console.PrintErrorLine((parameter.starts_with('-') ? "Warning: unknown option ignored: "
+                                                       : "Warning: parameter ignored: ") +
+                           parameter);
+  }
   if (!options.error.empty()) {
     console.SetTitle(title);
     console.PrintLine("Error: " + options.error);
+    if (!options.errorDetail.empty()) console.PrintErrorLine(options.errorDetail);
     if (options.pause) console.WaitForKey();
     return {false, kExitInvalid};
   }
@@ -49,7 +56,8 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
     for (const std::string& line : BannerLines()) console.PrintLine(line);
   }
   const int exitCode = ConsoleRun(options, settings, state, console, currentFolder);
-  if (options.pause) {
+  // The prompt only where the program really waits: in a script it would be a lie.
+  if (options.pause && console.CanWaitForKey()) {
     console.PrintLine("Press any key to exit.");
     console.WaitForKey();
   }

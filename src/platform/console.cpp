@@ -14,6 +14,12 @@ void StdConsole::PrintLine(std::string_view line) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputLost_ = true;
 }
 
+void StdConsole::PrintErrorLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 void StdConsole::SetTitle(std::string_view title) {
   if (outputLost_ || !isatty(STDOUT_FILENO))
     return;  // an escape sequence would only litter a file or pipe
@@ -21,8 +27,10 @@ void StdConsole::SetTitle(std::string_view title) {
   std::fflush(stdout);
 }
 
+bool StdConsole::CanWaitForKey() { return isatty(STDIN_FILENO) != 0; }
+
 void StdConsole::WaitForKey() {
-  if (!isatty(STDIN_FILENO)) return;
+  if (!CanWaitForKey()) return;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;
@@ -32,7 +40,7 @@ void StdConsole::WaitForKey() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   tcflush(STDIN_FILENO, TCIFLUSH);
   // Keys that produce no character (cursor keys arrive as escape sequences) do not end the
-  // wait; printable characters, Enter, Tab and Backspace do.
+  // wait; printable characters, Enter, Tab, Backspace and Esc on its own do.
   for (;;) {
     unsigned char c = 0;
     const ssize_t n = read(STDIN_FILENO, &c, 1);
@@ -43,8 +51,9 @@ void StdConsole::WaitForKey() {
       quick.c_cc[VMIN] = 0;
       quick.c_cc[VTIME] = 1;
       tcsetattr(STDIN_FILENO, TCSANOW, &quick);
-      (void)!read(STDIN_FILENO, rest, sizeof rest);
+      const ssize_t more = read(STDIN_FILENO, rest, sizeof rest);
       tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      if (more <= 0) break;  // nothing followed within a tenth of a second: Esc itself
       continue;
     }
     break;

@@ -12,9 +12,13 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void PrintLine(std::string_view line) = 0;
+  // One line on standard error: what a script's user needs beside the fixed output lines.
+  virtual void PrintErrorLine(std::string_view line) = 0;
   virtual void SetTitle(std::string_view title) = 0;
-  // Waits for one key that produces a character; returns at once when there is no terminal,
-  // so scripts never hang.
+  // Whether WaitForKey would wait: only a terminal gives keys, so scripts never hang.
+  virtual bool CanWaitForKey() = 0;
+  // Waits for one key that produces a character, or Esc; returns at once when CanWaitForKey
+  // is false.
   virtual void WaitForKey() = 0;
 };
 
@@ -24,7 +28,9 @@ class Console {
 class StdConsole : public Console {
  public:
   void PrintLine(std::string_view line) override;
+  void PrintErrorLine(std::string_view line) override;
   void SetTitle(std::string_view title) override;
+  bool CanWaitForKey() override;
   void WaitForKey() override;
 
  private:

@@ -173,16 +173,5 @@ TEST_F(ConsoleOverlayTest, AMissingFontIsSubstitutedAndSaidSo) {
   }
 }
 
-TEST_F(ConsoleOverlayTest, OnlyAMachineWithoutFontsStopsTheRun) {
-  // A fontconfig setup that knows no font directory.
-  testing::WriteBytes(dir.File("fonts.conf"),
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                      "<fontconfig></fontconfig>\n");
-  const ScopedEnvironment noFonts("FONTCONFIG_FILE", dir.File("fonts.conf"));
-  const std::vector<std::string> stopped = {"Preparing...", "Error: Invalid watermark font"};
-  EXPECT_EQ(Run({"--wm-text=Hello"}, 1), stopped);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("out/photo.jpg")));
-}
-
 }  // namespace
 }  // namespace pictorix

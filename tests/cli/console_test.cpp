@@ -1,9 +1,16 @@
 // The console as a user meets it: the built program run in a scratch folder.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "cli/help_text.h"
 #include "engine/image_library.h"
@@ -100,33 +107,136 @@ TEST_F(ConsoleTest, CommandsAndOptionErrors) {
   EXPECT_EQ(help.lines[1], "Usage: pictorix -i <filename> [options]");
 }
 
-TEST_F(ConsoleTest, ValidationsStopBeforeAnythingIsConverted) {
-  const auto stop = [](const char* line) { return std::vector<std::string>{"Preparing...", line}; };
-  const Case cases[] = {
-      {{"-i", "missing.tif"}, stop("Error: Invalid input file"), true, 1},
-      {{"-i", "../in"}, stop("Error: Invalid input folder"), true, 1},
-      {{"-i", "nowhere"}, stop("Error: Invalid input folder"), true, 1},
-      {{"-i", "in", "-o", "none"}, stop("Error: Invalid output folder"), true, 1},
-      {{"-i", "in/a.tif", "-o", "out", "-c", "JPG"},
-       stop("Error: Invalid conversion type"),
-       true,
-       1,
-       {},
-       {"out/a.jpg"}},
-      {{"-i", "in/a.tif", "-c", "png"}, stop("Error: Invalid conversion type"), true, 1},
-      {{"-i", "in/a.tif", "--width=800"}, stop("Error: Invalid height value"), true, 1},
-      {{"-i", "in/a.tif", "--gamma=10"}, stop("Error: Invalid gamma value"), true, 1},
-      {{"-i", "in/a.tif", "--gamma=0.0099999"}, stop("Error: Invalid gamma value"), true, 1},
-      {{"-i", "in/a.tif", "--jpg-quality=101"}, stop("Error: Invalid jpg-quality value"), true, 1},
-      {{"-i", "in/a.tif", "--jpg-bpp=16"}, stop("Error: Invalid jpg-bpp value"), true, 1},
-      {{"-i", "in/a.tif", "--brightness=101"}, stop("Error: Invalid brightness value"), true, 1},
-      {{"-i", "in/a.tif", "--wm-image=none.png"}, stop("Error: Invalid watermark image"), true, 1},
-      {{"-i", "in/a.tif", "--jobs=-1"}, stop("Error: Invalid jobs value"), true, 1},
-      {{"-i", "in/a.tif", "--jobs=257"}, stop("Error: Invalid jobs value"), true, 1},
-      {{"-i", "in/a.tif", "--file-timeout=-5"}, stop("Error: Invalid file-timeout value"), true, 1},
-      {{"-i", "in/a.tif", "--memory-limit=-1"}, stop("Error: Invalid memory-limit value"), true, 1},
+TEST_F(ConsoleTest, EveryValidationStopsWithItsLineAndNamesWhatIsWrong) {
+  // Standard output keeps the one fixed line; standard error names the option and the value or
+  // path at fault. "gone" starts the program in a folder that no longer exists, "noFonts" on a
+  // machine where fontconfig knows no font.
+  testing::WriteBytes(dir.File("fonts.conf"),
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                      "<fontconfig></fontconfig>\n");
+  const std::string gone = "mkdir gone && cd gone && rmdir ../gone && exec";
+  const std::string noFonts = "FONTCONFIG_FILE=" + dir.File("fonts.conf") + " exec";
+  const std::string scratch = dir.Path();
+  const std::string resize = ": resizing needs a width and a height other than 0";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;
+    std::string detail;
+    std::string shell = {};
+  } cases[] = {
+      {{"-i", "missing.tif"},
+       "Error: Invalid input file",
+       "-i: \"missing.tif\" is no file, or an empty one"},
+      {{"-i", "in"},
+       "Error: Incorrect input folder",
+       "-i: \"in\" is relative, and the current folder no longer exists",
+       gone},
+      {{"-i", "nowhere"},
+       "Error: Invalid input folder",
+       "-i: no folder \"" + scratch + "nowhere/\""},
+      {{"-i", "../in"}, "Error: Invalid input folder", "-i: no folder \"" + scratch + "../in/\""},
+      {{"-i", scratch + "in", "-o", "out"},
+       "Error: Incorrect output folder",
+       "-o: \"out\" is relative, and the current folder no longer exists",
+       gone},
+      {{"-i", "in", "-o", "none"},
+       "Error: Invalid output folder",
+       "-o: no folder \"" + scratch + "none/\""},
+      {{"-i", "in/a.tif", "-c", "JPG"},
+       "Error: Invalid conversion type",
+       "-c: \"JPG\" is not offered (offered: jpg, letter case included)"},
+      {{"-i", "in/a.tif", "-c", "png"},
+       "Error: Invalid conversion type",
+       "-c: \"png\" is not offered (offered: jpg, letter case included)"},
+      {{"-i", "in/a.tif", "--jpg-bpp=16"},
+       "Error: Invalid jpg-bpp value",
+       "--jpg-bpp=16: allowed are 0, 8, 24"},
+      {{"-i", "in/a.tif", "--jpg-quality=101"},
+       "Error: Invalid jpg-quality value",
+       "--jpg-quality=101: allowed are 1 to 100"},
+      {{"-i", "in/a.tif", "--jpg-quality=0"},
+       "Error: Invalid jpg-quality value",
+       "--jpg-quality=0: allowed are 1 to 100"},
+      {{"-i", "in/a.tif", "--height=600"}, "Error: Invalid width value", "--width=0" + resize},
+      {{"-i", "in/a.tif", "--width=800"}, "Error: Invalid height value", "--height=0" + resize},
+      {{"-i", "in/a.tif", "--brightness=101"},
+       "Error: Invalid brightness value",
+       "--brightness=101: allowed are -100 to 100"},
+      {{"-i", "in/a.tif", "--contrast=-101"},
+       "Error: Invalid contrast value",
+       "--contrast=-101: allowed are -100 to 100"},
+      {{"-i", "in/a.tif", "--gamma=10"},
+       "Error: Invalid gamma value",
+       "--gamma=10: allowed are 0.01 to 9.99"},
+      {{"-i", "in/a.tif", "--gamma=0.0099999"},
+       "Error: Invalid gamma value",
+       "--gamma=0.0099999: allowed are 0.01 to 9.99"},
+      {{"-i", "in/a.tif", "--wm-text=Hi"},
+       "Error: Invalid watermark font",
+       "--wm-font: no font at all can be made for \"Arial\"",
+       noFonts},
+      {{"-i", "in/a.tif", "--wm-image=none.png"},
+       "Error: Invalid watermark image",
+       "--wm-image: \"none.png\" is no file, or an empty one"},
+      {{"-i", "in/a.tif", "--jobs=-1"},
+       "Error: Invalid jobs value",
+       "--jobs=-1: allowed are 0 to 256"},
+      {{"-i", "in/a.tif", "--jobs=257"},
+       "Error: Invalid jobs value",
+       "--jobs=257: allowed are 0 to 256"},
+      {{"-i", "in/a.tif", "--file-timeout=-5"},
+       "Error: Invalid file-timeout value",
+       "--file-timeout=-5: allowed are 0 and more"},
+      {{"-i", "in/a.tif", "--memory-limit=-1"},
+       "Error: Invalid memory-limit value",
+       "--memory-limit=-1: allowed are 0 and more"},
   };
-  for (const Case& c : cases) Check(c);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    testing::ProgramResult result;
+    if (c.shell.empty()) {
+      result = testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.Path());
+    } else {
+      std::string command = c.shell + " '" + PICTORIX_BINARY + "'";
+      for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+      result = testing::RunProgram("/bin/sh", {"-c", command}, dir.Path());
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(testing::WithoutBanner(result.lines),
+              (std::vector<std::string>{"Preparing...", c.line}));
+    EXPECT_EQ(result.errorLines, std::vector<std::string>{c.detail});
+    EXPECT_FALSE(fs::exists(dir.File("in/a.jpg")));
+    EXPECT_TRUE(fs::is_empty(dir.File("out")));
+  }
+}
+
+TEST_F(ConsoleTest, IgnoredParametersAndOptionErrorsAreNamedOnStandardError) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> errorLines;
+  } cases[] = {
+      {{"-i", "in/a.tif", "--quality=10", "stray", "-h"},
+       0,
+       {"Warning: unknown option ignored: --quality=10", "Warning: parameter ignored: stray",
+        "Warning: unknown option ignored: -h"}},
+      {{"-i"}, 1, {"-i: no value given"}},
+      {{"-i", "-o", "out"}, 1, {"-i: no value given (\"-o\" begins with \"-\")"}},
+      {{"-i", "in/a.tif", "--jpg-quality", "95"},
+       1,
+       {"--jpg-quality: no value given (write --jpg-quality=VALUE)"}},
+      {{"--profile=in", "-i", "in/a.tif"}, 1, {"--profile: \"in\" cannot be read"}},
+  };
+  for (const auto& c : cases) {
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.Path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back();
+    EXPECT_EQ(result.errorLines, c.errorLines) << c.arguments.back();
+  }
+  // The warnings change nothing on standard output.
+  const testing::ProgramResult warned = testing::RunProgram(
+      PICTORIX_BINARY, {"-i", "in/a.tif", "--quality=10", "-o", "out"}, dir.Path());
+  EXPECT_EQ(testing::WithoutBanner(warned.lines), kConverted1);
 }
 
 TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
@@ -176,12 +286,29 @@ TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
 
 TEST_F(ConsoleTest, DebugLinesFollowTheOptionsInOrder) {
   const Case cases[] = {
-      {{"-q", "-d", "-i", "in/a.tif", "-o", "out", "--rotation=$5A"},
-       {"Input: in/a.tif", "Output: out", "Conversion: jpg", "TIFF Frame Loading: all",
-        "JPG BPP: 0", "JPG Quality: 95", "JPG Chroma Subsampling: none", "JPG Save As: standard",
-        "Image Rotation Type: simple", "Image Rotation: 90", "Image Rotation Back Color: 000000",
-        "Flip Horizontal: 0", "Flip Vertical: 0", "Greyscale: 0", "Frame: none", "Watermark: none",
-        "Filename Mask: %filename%.%ext%", "File Timestamp: current", "Keep Subfolders: 1"},
+      {{"-q", "-d", "-i", "in/a.tif", "-o", "out", "--rotation=$5A", "--jobs=2"},
+       {"Input: in/a.tif",
+        "Output: out",
+        "Conversion: jpg",
+        "TIFF Frame Loading: all",
+        "JPG BPP: 0",
+        "JPG Quality: 95",
+        "JPG Chroma Subsampling: none",
+        "JPG Save As: standard",
+        "Image Rotation Type: simple",
+        "Image Rotation: 90",
+        "Image Rotation Back Color: 000000",
+        "Flip Horizontal: 0",
+        "Flip Vertical: 0",
+        "Greyscale: 0",
+        "Frame: none",
+        "Watermark: none",
+        "Filename Mask: %filename%.%ext%",
+        "File Timestamp: current",
+        "Keep Subfolders: 1",
+        "Jobs: 2",
+        "File Timeout: 0",
+        "Memory Limit: 0"},
        false,
        0},
       {{"-d", "-i", "in/a.tif", "--profile=p.ini", "--jpg-quality=50"},
@@ -236,25 +363,60 @@ TEST_F(ConsoleTest, OutputClosedEarlyCostsNoFileAndNoExitStatus) {
   }
 }
 
-TEST_F(ConsoleTest, RelativeFoldersNeedACurrentFolder) {
-  // The program starts in a folder that is already gone: relative folders lead nowhere.
-  const std::string binary = PICTORIX_BINARY;
-  const struct {
-    std::string arguments;
-    std::string line;
-  } cases[] = {
-      {"-i in", "Error: Incorrect input folder"},
-      {"-i " + dir.File("in") + " -o out", "Error: Incorrect output folder"},
-  };
-  for (const auto& c : cases) {
-    const testing::ProgramResult result = testing::RunProgram(
-        "/bin/sh",
-        {"-c", "mkdir gone && cd gone && rmdir ../gone && exec " + binary + " " + c.arguments},
-        dir.Path());
-    EXPECT_EQ(result.exitCode, 1) << c.arguments;
-    EXPECT_EQ(testing::WithoutBanner(result.lines),
-              (std::vector<std::string>{"Preparing...", c.line}));
+TEST_F(ConsoleTest, PauseWaitsOnlyAtATerminalAndEscEndsIt) {
+  const std::vector<std::string> arguments = {"-p", "-q", "-i", "in/a.tif", "-o", "out"};
+  // Without a terminal nothing waits, so nothing says so.
+  const testing::ProgramResult piped = testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.lines, std::vector<std::string>{});
+
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(PICTORIX_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PICTORIX_BINARY, argv.data());
+    _exit(127);
   }
+  const auto readFor = [&](int milliseconds) {
+    std::string text;
+    for (const auto end =
+             std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+         std::chrono::steady_clock::now() < end;) {
+      pollfd ready{terminal, POLLIN, 0};
+      char buffer[256];
+      if (poll(&ready, 1, 50) > 0) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+      }
+      if (text.find("Press any key to exit.") != std::string::npos) break;
+    }
+    return text;
+  };
+  const auto exited = [&](int milliseconds) {
+    for (int waited = 0; waited <= milliseconds; waited += 20) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  EXPECT_NE(readFor(20000).find("Press any key to exit."), std::string::npos);
+  // A cursor key produces no character and does not end the wait; Esc on its own does.
+  ASSERT_EQ(write(terminal, "\x1b[A", 3), 3);
+  EXPECT_FALSE(exited(500)) << "a cursor key ended the wait";
+  ASSERT_EQ(write(terminal, "\x1b", 1), 1);
+  const bool ended = exited(10000);
+  EXPECT_TRUE(ended) << "Esc did not end the wait";
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(terminal);
 }
 
 TEST_F(ConsoleTest, WithoutAnInputTheWindowStartsInstead) {

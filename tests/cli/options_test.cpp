@@ -91,6 +91,7 @@ TEST_F(ReadOptionsTest, ValuesSideEffectsAndErrors) {
             "");
   EXPECT_TRUE(options.consoleMode);
   EXPECT_EQ(options.input, "a.tif");
+  EXPECT_EQ(options.ignored, (std::vector<std::string>{"-x", "stray", "-h"}));
   EXPECT_TRUE(options.quiet);
   EXPECT_TRUE(options.debug);
   EXPECT_EQ(settings.jpgQuality, 50);

@@ -119,7 +119,13 @@ TEST_F(ParallelRunTest, OneOrTwoHelpersMakeTheSameFilesAndLines) {
 
     EXPECT_EQ(helped.exitCode, 2);
     EXPECT_EQ(alone.exitCode, 2);
-    EXPECT_EQ(helped.lines, alone.lines);
+    // Only the debug line that repeats "--jobs" may differ.
+    const auto withoutJobs = [](std::vector<std::string> lines) {
+      std::erase_if(lines, [](const std::string& line) { return line.starts_with("Jobs: "); });
+      return lines;
+    };
+    EXPECT_TRUE(Contains(helped.lines, "Jobs: 2"));
+    EXPECT_EQ(withoutJobs(helped.lines), withoutJobs(alone.lines));
     EXPECT_EQ(helpedTree, aloneTree);
     EXPECT_TRUE(Contains(helped.lines, "Files converted: 5 of 7")) << helped.out;
     EXPECT_EQ(

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +15,17 @@ namespace pictorix::testing {
 
 struct ProgramResult {
   int exitCode = -1;
-  std::string out;                 // standard output
-  std::vector<std::string> lines;  // standard output split at "\n"
+  std::string out;                      // standard output
+  std::vector<std::string> lines;       // standard output split at "\n"
+  std::vector<std::string> errorLines;  // standard error split at "\n"
 };
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
 
 // Runs `program` with `arguments` in `workingFolder`, standard input from /dev/null. With
 // `linesWanted`, standard output is closed after that many lines, as "| head -n" does.
@@ -26,12 +35,15 @@ inline ProgramResult RunProgram(const std::string& program,
                                 size_t linesWanted = static_cast<size_t>(-1)) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
+  // Standard error goes to a file, so that neither stream can block the other.
+  FILE* errors = std::tmpfile();
+  if (errors == nullptr) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
-    dup2(null, STDERR_FILENO);
+    dup2(fileno(errors), STDERR_FILENO);
     close(pipeFds[0]);
     if (chdir(workingFolder.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
@@ -55,8 +67,12 @@ inline ProgramResult RunProgram(const std::string& program,
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::istringstream stream(result.out);
-  for (std::string line; std::getline(stream, line);) result.lines.push_back(line);
+  result.lines = SplitLines(result.out);
+  std::string err;
+  std::rewind(errors);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;) err.append(buffer, n);
+  std::fclose(errors);
+  result.errorLines = SplitLines(err);
   return result;
 }
 
