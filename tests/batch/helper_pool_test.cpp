@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -201,6 +203,24 @@ TEST_F(HelperPoolTest, StoppingLeavesNothingOfTheFilesStartedAhead) {
   EXPECT_FALSE(HoldsTemporaryFiles(out()));
   EXPECT_EQ(pool.RunningHelpers(), 0u);
   EXPECT_TRUE(testing::ChildProcesses().empty());
+}
+
+TEST(HelperDefaults, TimeoutAndMemoryWhenNoneIsGiven) {
+  // Five minutes, two seconds more per whole megabyte.
+  constexpr int64_t kMiB = 1024 * 1024;
+  const std::pair<int64_t, int64_t> timeouts[] = {
+      {0, 300000}, {-5, 300000}, {kMiB - 1, 300000}, {kMiB, 302000}, {100 * kMiB, 500000}};
+  for (const auto& [bytes, milliseconds] : timeouts) {
+    EXPECT_EQ(DefaultFileTimeoutMs(bytes), milliseconds) << bytes;
+  }
+  // The machine's memory shared among the helpers, never below 1 GiB each.
+  const int64_t machine = int64_t{sysconf(_SC_PHYS_PAGES)} * sysconf(_SC_PAGESIZE);
+  for (int helpers : {0, 1, 2, 7}) {
+    EXPECT_EQ(DefaultMemoryLimitBytes(helpers),
+              std::max(machine / std::max(helpers, 1), 1024 * kMiB))
+        << helpers;
+  }
+  EXPECT_EQ(DefaultMemoryLimitBytes(1 << 20), 1024 * kMiB);
 }
 
 TEST(OneFileAtATime, WhenAStageReadsWhatEarlierFilesLeft) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "settings/settings_table.h"
+#include "settings/text_case.h"
 #include "support/temp_dir.h"
 
 namespace pictorix {
@@ -186,6 +188,53 @@ TEST_F(ReadOptionsTest, ProfilesApplyWhereTheyStand) {
   EXPECT_TRUE(LoadCliProfile(noCli, settings));
   EXPECT_EQ(settings.jpgQuality, before.jpgQuality);
   EXPECT_FALSE(LoadCliProfile("", settings));
+}
+
+TEST_F(ReadOptionsTest, OptionsThatSwitchAStageOn) {
+  // Which option switches which stage on, written out once more by hand: a row that loses its
+  // side effect, or gains one, shows up here.
+  const std::map<std::string_view, std::pair<std::string_view, int>> expected = {
+      {"--ROTATION", {"Do Image Rotation", 1}},
+      {"--WIDTH", {"Do Image Resize", 1}},
+      {"--HEIGHT", {"Do Image Resize", 1}},
+      {"--BRIGHTNESS", {"Do Image Color Correction", 1}},
+      {"--CONTRAST", {"Do Image Color Correction", 1}},
+      {"--GAMMA", {"Do Image Color Correction", 1}},
+      {"--INVERT", {"Do Image Color Correction", 1}},
+      {"--THRESHOLD", {"Do Image Threshold", 1}},
+      {"--DITHER", {"Do Image Dither", 1}},
+      {"--FR-SOLID-LEFT", {"Do Frame", 1}},
+      {"--FR-SOLID-RIGHT", {"Do Frame", 1}},
+      {"--FR-SOLID-TOP", {"Do Frame", 1}},
+      {"--FR-SOLID-BOTTOM", {"Do Frame", 1}},
+      {"--WM-TEXT", {"Do Watermark", 1}},
+      {"--WM-IMAGE", {"Do Watermark", 2}},
+  };
+  std::map<std::string_view, std::pair<std::string_view, int>> inTable;
+  for (const SettingDef& def : SettingsTable()) {
+    if (!def.enablesKey.empty()) inTable[def.optionName] = {def.enablesKey, def.enablesValue};
+  }
+  EXPECT_EQ(inTable, expected);
+
+  // Every row with a side effect, named on the command line and in a profile, switches its
+  // stage on from the command-line defaults, where every stage is off.
+  for (const SettingDef& def : SettingsTable()) {
+    if (def.enablesKey.empty()) continue;
+    const SettingDef& stage = *FindSetting(def.enablesGroup, def.enablesKey);
+    const std::string option = ToLowerAscii(def.optionName);
+    const std::string value = def.optionKind == OptionValueKind::Switch ? "" : "=1";
+    for (bool fromProfile : {false, true}) {
+      SetDefaults(settings, true);
+      ASSERT_EQ(SettingToText(settings, stage), "0") << stage.key;
+      const std::string parameter =
+          fromProfile
+              ? "--profile=" + Profile("[CLI]\n" + ToLowerAscii(def.ProfileKey()) + " = 1\n")
+              : option + value;
+      EXPECT_EQ(Read({parameter}), "");
+      EXPECT_EQ(SettingToText(settings, stage), std::to_string(def.enablesValue))
+          << parameter << " should switch on " << stage.key;
+    }
+  }
 }
 
 TEST(SettingsTableOptions, NamesAreUniqueAndWellFormed) {

@@ -321,6 +321,19 @@ TEST_F(OldStyleJpegTest, FileWithoutAnyJpegStreamFails) {
   EXPECT_TRUE(FileNames(out_).empty());
 }
 
+TEST_F(OldStyleJpegTest, PageDecodedFromItsStripsKeepsThatPicture) {
+  // No stream named by the directory, but strips that libtiff decodes: each page keeps its own
+  // picture, not the file's first stream.
+  const std::string a = GreyJpeg(40, 24, 50);
+  const std::string b = GreyJpeg(40, 24, 200);
+  testing::WriteBytes(
+      dir_.File("strips.tif"),
+      testing::BuildRawTiff({{40, 24, 6, a, std::nullopt}, {40, 24, 6, b, std::nullopt}}));
+  EXPECT_TRUE(Convert(dir_.File("strips.tif")));
+  EXPECT_NEAR(CentreGrey("strips[1].jpg"), 50, 3);
+  EXPECT_NEAR(CentreGrey("strips[2].jpg"), 200, 3);
+}
+
 TEST_F(OldStyleJpegTest, EveryPageFromItsOwnStream) {
   const std::string a = GreyJpeg(40, 24, 50);
   const std::string b = GreyJpeg(40, 24, 128);

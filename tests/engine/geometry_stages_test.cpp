@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine_test_support.h"
 
 namespace pictorix {
@@ -75,6 +77,33 @@ TEST(RotateStage, SimpleRotationFillsCornersWithTheBackground) {
   EXPECT_EQ(PixelAt(output, centre, centre), (Rgb{0, 0, 255}));
 }
 
+TEST(RotateStage, AdvancedRotationTurnsAboutTheCentre) {
+  // Four quadrants of a wide picture; half a turn about the centre swaps them crosswise.
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  Bitmap input = MakeRgb(100, 50, 0, 0, 0);
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const Rgb c = y < 25 ? (x < 50 ? red : green) : (x < 50 ? blue : white);
+      RGBQUAD q{static_cast<BYTE>(c.blue), static_cast<BYTE>(c.green), static_cast<BYTE>(c.red), 0};
+      FreeImage_SetPixelColor(input.get(), x, 49 - y, &q);
+    }
+  }
+  Settings settings = DefaultSettings();
+  settings.doImageRotation = 1;
+  settings.imageRotation = 180;
+  settings.imageRotationType = 1;
+  Bitmap output = RotateStage(std::move(input), settings);
+  ASSERT_TRUE(output);
+  const auto near = [](const Rgb& a, const Rgb& b) {
+    return std::abs(a.red - b.red) < 16 && std::abs(a.green - b.green) < 16 &&
+           std::abs(a.blue - b.blue) < 16;
+  };
+  EXPECT_TRUE(near(PixelAt(output, 25, 12), white));
+  EXPECT_TRUE(near(PixelAt(output, 75, 12), blue));
+  EXPECT_TRUE(near(PixelAt(output, 25, 37), green));
+  EXPECT_TRUE(near(PixelAt(output, 75, 37), red));
+}
+
 struct ResizeCase {
   const char* name;
   int width, height;                // of the image
@@ -113,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"SquareWidthGoverns", 500, 500, 200, 50, 0, true, 0, 200, 200},
         ResizeCase{"LargeOnlySmallerOneWay", 300, 200, 400, 100, 0, false, 1, 400, 100},
         ResizeCase{"LargeOnlySmallerBothWays", 300, 200, 400, 300, 0, false, 1, 300, 200},
+        // A side exactly as large as asked is not smaller: the image is resized.
+        ResizeCase{"LargeOnlyWidthEqual", 300, 200, 300, 250, 0, false, 1, 300, 250},
+        ResizeCase{"LargeOnlyHeightEqual", 300, 200, 400, 200, 0, false, 1, 400, 200},
         ResizeCase{"ZeroWidthLeavesAlone", 300, 200, 0, 100, 0, false, 0, 300, 200},
         ResizeCase{"UnknownUnitLeavesAlone", 300, 200, 100, 100, 2, false, 0, 300, 200}),
     [](const auto& info) { return std::string(info.param.name); });
