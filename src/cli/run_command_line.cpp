@@ -36,11 +36,14 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
 
   CommandLineOptions options;
   ReadOptions(parameters, settings, options);
-  // Nothing the user typed is dropped without a word; the output lines stay as they are.
+  // Nothing the user typed is dropped without a word; the output lines stay as they are. A
+  // parameter that is no option names a path the window opens, so only a console run drops it.
   for (const std::string& parameter : options.ignored) {
-    console.PrintErrorLine((parameter.starts_with('-') ? "Warning: unknown option ignored: "
-                                                       : "Warning: parameter ignored: ") +
-                           parameter);
+    if (parameter.starts_with('-')) {
+      console.PrintErrorLine("Warning: unknown option ignored: " + parameter);
+    } else if (options.consoleMode) {
+      console.PrintErrorLine("Warning: parameter ignored: " + parameter);
+    }
   }
   if (!options.error.empty()) {
     console.SetTitle(title);

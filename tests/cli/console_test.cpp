@@ -434,6 +434,10 @@ TEST_F(ConsoleTest, WithoutAnInputTheWindowStartsInstead) {
         testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
+    // A path for the window to open is no ignored parameter.
+    for (const std::string& line : result.errorLines) {
+      EXPECT_FALSE(line.starts_with("Warning: parameter ignored")) << line;
+    }
   }
   for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
 }
