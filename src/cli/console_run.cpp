@@ -221,7 +221,7 @@ class Run {
     return false;
   }
 
-  static std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+  static std::string Quoted(std::string_view text) { return "\"" + PrintableText(text) + "\""; }
 
   // Why a folder given as `raw` to `option` failed ResolveFolder, as `resolved`.
   static std::string FolderDetail(std::string_view option, FolderCheck check, std::string_view raw,
@@ -296,8 +296,9 @@ class Run {
     // Found out now rather than after every file was decoded for nothing.
     std::string why;
     if (!CanWriteFolder(output, &why)) {
-      return Fail("Error: Output folder is not writable: " + PrintableText(output) + " (" + why +
-                  ")");
+      return Fail(
+          "Error: Output folder is not writable: " + PrintableText(output) + " (" + why + ")",
+          std::string(option) + ": " + Quoted(output) + " cannot be written (" + why + ")");
     }
     state_.outputFolder = output;
     return true;

@@ -5,6 +5,7 @@
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
 #include "settings/path_text.h"
+#include "settings/printable_text.h"
 #include "settings/settings_table.h"
 #include "settings/text_case.h"
 
@@ -204,7 +205,8 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
           options.error = kIncorrectParameters;
           options.errorDetail =
               ToLowerAscii(name) + ": no value given" +
-              (value.empty() ? std::string() : " (\"" + value + "\" begins with \"-\")");
+              (value.empty() ? std::string()
+                             : " (\"" + PrintableText(value) + "\" begins with \"-\")");
           return;
         }
         value = StripQuotes(value);
@@ -252,7 +254,8 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
     if (main == MainOption::Profile) {
       if (!LoadCliProfile(StripQuotes(value), settings, &options)) {
         options.error = kInvalidProfile;
-        options.errorDetail = "--profile: \"" + StripQuotes(value) + "\" cannot be read";
+        options.errorDetail =
+            "--profile: \"" + PrintableText(StripQuotes(value)) + "\" cannot be read";
         return;
       }
       continue;

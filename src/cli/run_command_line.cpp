@@ -4,6 +4,7 @@
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "i18n/text_format.h"
+#include "settings/printable_text.h"
 
 namespace pictorix {
 
@@ -40,9 +41,9 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
   // parameter that is no option names a path the window opens, so only a console run drops it.
   for (const std::string& parameter : options.ignored) {
     if (parameter.starts_with('-')) {
-      console.PrintErrorLine("Warning: unknown option ignored: " + parameter);
+      console.PrintErrorLine("Warning: unknown option ignored: " + PrintableText(parameter));
     } else if (options.consoleMode) {
-      console.PrintErrorLine("Warning: parameter ignored: " + parameter);
+      console.PrintErrorLine("Warning: parameter ignored: " + PrintableText(parameter));
     }
   }
   if (!options.error.empty()) {

@@ -213,14 +213,15 @@ TEST(HelperDefaults, TimeoutAndMemoryWhenNoneIsGiven) {
   for (const auto& [bytes, milliseconds] : timeouts) {
     EXPECT_EQ(DefaultFileTimeoutMs(bytes), milliseconds) << bytes;
   }
-  // The machine's memory shared among the helpers, never below 1 GiB each.
+  // At most half the machine's memory for all helpers together (less under a control group's
+  // limit), shared evenly among them.
   const int64_t machine = int64_t{sysconf(_SC_PHYS_PAGES)} * sysconf(_SC_PAGESIZE);
+  const int64_t budget = MemoryBudgetBytes();
+  EXPECT_GT(budget, 0);
+  EXPECT_LE(budget, machine / 2);
   for (int helpers : {0, 1, 2, 7}) {
-    EXPECT_EQ(DefaultMemoryLimitBytes(helpers),
-              std::max(machine / std::max(helpers, 1), 1024 * kMiB))
-        << helpers;
+    EXPECT_EQ(DefaultMemoryLimitBytes(helpers), budget / std::max(helpers, 1)) << helpers;
   }
-  EXPECT_EQ(DefaultMemoryLimitBytes(1 << 20), 1024 * kMiB);
 }
 
 TEST(OneFileAtATime, WhenAStageReadsWhatEarlierFilesLeft) {

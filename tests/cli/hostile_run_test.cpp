@@ -278,7 +278,10 @@ TEST_F(HostileRunTest, AReadOnlyOutputFolderIsRefusedBeforeAnyFileIsDecoded) {
         text = result.out;
         return result.exitCode == 1 && result.lines.size() >= 1 &&
                result.lines.back() == "Error: Output folder is not writable: " + dir.File("out/") +
-                                          " (Read-only file system)";
+                                          " (Read-only file system)" &&
+               result.errorLines == std::vector<std::string>{"-o: \"" + dir.File("out/") +
+                                                             "\" cannot be written (Read-only "
+                                                             "file system)"};
       });
   if (verdict == 77)
     GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs a mount namespace)";
