@@ -21,8 +21,8 @@ void StdConsole::PrintErrorLine(std::string_view line) {
 }
 
 void StdConsole::SetTitle(std::string_view title) {
-  if (outputLost_ || !isatty(STDOUT_FILENO))
-    return;  // an escape sequence would only litter a file or pipe
+  // An escape sequence would only litter a file or pipe.
+  if (outputLost_ || !isatty(STDOUT_FILENO)) return;
   std::fprintf(stdout, "\033]0;%.*s\007", static_cast<int>(title.size()), title.data());
   std::fflush(stdout);
 }
