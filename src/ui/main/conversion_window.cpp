@@ -28,8 +28,8 @@ constexpr int kDetailsHeight = 210;
 }  // namespace
 
 ConversionWindow::ConversionWindow(MainWindow& owner, const ConversionContext& context)
-    : StoppableDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                  Qt::WindowCloseButtonHint),
+    : StoppableDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner),
       context_(context),
       total_(static_cast<int>(owner.Context().inputs.Size())),

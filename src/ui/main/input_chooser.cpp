@@ -100,7 +100,8 @@ void SelectOutputFolderCommand(MainWindow& window) {
 void OpenInputChooser(MainWindow& window) {
   const WindowContext& context = window.Context();
   const LanguageTable& language = context.language;
-  QDialog chooser(&window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  QDialog chooser(&window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
   chooser.setWindowTitle(UiText(language, "Menu", "Select Input Files"));
   chooser.setFixedSize(270, 160);
   const auto picture = [&](const char* key) {

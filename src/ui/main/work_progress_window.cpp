@@ -13,7 +13,8 @@ int WorkProgressWindow::lingerMs = 700;
 
 WorkProgressWindow::WorkProgressWindow(MainWindow& owner, ProgressShare& progress, Texts texts,
                                        int maximum)
-    : StoppableDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : StoppableDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowCloseButtonHint),
       owner_(owner),
       progress_(progress),
       texts_(std::move(texts)) {
