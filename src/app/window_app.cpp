@@ -1,7 +1,6 @@
 #include "app/window_app.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "i18n/language_table.h"
 #include "input/input_set.h"
 #include "settings/config_file.h"
+#include "ui/main/desktop.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/main_window.h"
 #include "ui/main/screenshot_mode.h"
@@ -23,13 +23,6 @@ namespace {
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
-}
-
-DesktopExtent PrimaryDesktop() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return {};
-  const QRect area = screen->availableGeometry();
-  return {area.width(), area.height()};
 }
 
 // What every window of the program starts from: the texts, the pictures (built in, then the

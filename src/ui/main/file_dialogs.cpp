@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/format_catalogue.h"
+#include "i18n/language_table.h"
 
 namespace pictorix {
 
@@ -80,6 +81,25 @@ QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request) {
   }
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles();
+}
+
+QString SelectWatermarkImage(QWidget* parent, const LanguageTable& language, const QString& start) {
+  // The picture types the watermark stage reads; their names are the same in every language.
+  const std::vector<FileFilter> types = {
+      {"Portable Network Graphics", "*.png"},
+      {"Windows or OS/2 Bitmap", "*.bmp;*.rle;*.dib"},
+      {"JPEG File", "*.jpg;*.jpeg;*.jpe;*.jif"},
+  };
+  std::string all;
+  for (const FileFilter& type : types) all += (all.empty() ? "" : ";") + type.second;
+  std::vector<FileFilter> filters{{language.LookupText("Dialog", "All Supported Files"), all}};
+  filters.insert(filters.end(), types.begin(), types.end());
+  filters.emplace_back(language.LookupText("Dialog", "All Files"), "*.*");
+  const QStringList chosen = AskForPaths(
+      parent, {FileDialogRequest::Kind::OpenFile,
+               QString::fromStdString(language.LookupText("Dialog", "Select Watermark Image")),
+               start.trimmed(), filters});
+  return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer) {

@@ -11,6 +11,10 @@
 class QWidget;
 
 namespace pictorix {
+class LanguageTable;
+}
+
+namespace pictorix {
 
 // A filter choice: display name and its patterns ("*.tif;*.tiff").
 using FileFilter = std::pair<std::string, std::string>;
@@ -31,6 +35,10 @@ struct FileDialogRequest {
 
 // The chosen paths; empty when the dialog was cancelled.
 QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request);
+
+// The image watermark's "...": an open-file dialog starting at `start`; the chosen path, or an
+// empty text when it was cancelled.
+QString SelectWatermarkImage(QWidget* parent, const LanguageTable& language, const QString& start);
 
 // Tests answer the dialogs instead of a person; null restores the real dialogs. Returns the
 // previous answerer.

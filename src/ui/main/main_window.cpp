@@ -139,10 +139,14 @@ void MainWindow::StartMainWindow() {
 }
 
 void MainWindow::FillOutputFormatBox(QComboBox* box, bool withDescriptions) {
+  FillFormatBox(box, OfferedOutputFormats(), context_.settings.outputFormat,
+                IconSets::Icon(context_.icons.menu, "New"), withDescriptions);
+}
+
+void FillFormatBox(QComboBox* box, const std::vector<std::string>& offered,
+                   const std::string& selectedExtension, const QIcon& icon, bool withDescriptions) {
   const QSignalBlocker quiet(box);
   box->clear();
-  const auto& offered = OfferedOutputFormats();
-  const QIcon icon = IconSets::Icon(context_.icons.menu, "New");
   int selected = 0;
   for (size_t i = 0; i < offered.size() && i < 128; ++i) {
     const std::string& extension = offered[i];
@@ -153,7 +157,7 @@ void MainWindow::FillOutputFormatBox(QComboBox* box, bool withDescriptions) {
       const std::string_view description = entry != nullptr ? entry->description : "";
       text += " (" + QString::fromUtf8(description.data(), description.size()) + ")";
     }
-    if (extension == context_.settings.outputFormat) selected = box->count();
+    if (extension == selectedExtension) selected = box->count();
     box->addItem(icon, text, static_cast<int>(i));
   }
   box->setCurrentIndex(box->count() > 0 ? selected : -1);

@@ -18,6 +18,7 @@
 #include "ui/main/window_context.h"
 
 class QComboBox;
+class QIcon;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -34,6 +35,12 @@ enum class RebuildRequest { None = 0, Theme = 1, IconSize = 2 };
 // Page numbers the preferences window opens on.
 inline constexpr int kPreferencesGeneralPage = 0;
 inline constexpr int kPreferencesOutputPage = 3;
+
+// Fills a format drop-down with the non-empty entries of `offered` (at most the first 128) in
+// upper case, each with `icon` and its entry index as item data, and selects the entry named
+// `selectedExtension` (the first when none is). Output formats may carry their descriptions.
+void FillFormatBox(QComboBox* box, const std::vector<std::string>& offered,
+                   const std::string& selectedExtension, const QIcon& icon, bool withDescriptions);
 
 class MainWindow : public QMainWindow, public InputListObserver {
   Q_OBJECT
