@@ -99,6 +99,7 @@ class TextRow : public PrefRow {
   // Shown as stored; cleaned on the way back.
   void Load(const Settings& settings) override {
     field_->setText(QString::fromStdString(Value(settings)));
+    field_->setCursorPosition(0);  // a long text shows its beginning
   }
   void Store(Settings& settings) const override {
     Put(settings, CleanText(field_->text()).toStdString());
