@@ -1,8 +1,10 @@
 #include <FreeImage.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/main/progress_text.h"
 #include "ui/main/window_commands.h"
+#include "ui/prefs/preferences_window.h"
 #include "window_fixture.h"
 
 namespace pictorix {
@@ -244,6 +247,35 @@ TEST_F(ConversionTest, ClosingTheMainWindowDuringARunAsksThenStopsAndCloses) {
   EXPECT_EQ(boxes.back().text, "Do you want to break the conversion?");
   EXPECT_LT(w.Progress().ConvertedTotal(), 40);
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ConversionTest, WhatThePreferencesConfirmShapesTheNextRunAndTheSavedFile) {
+  MainWindow& w = Open();
+  AddFiles(w, 1);
+  {
+    PreferencesWindow preferences(w);
+    auto field = [&](const char* group, const char* key) {
+      return preferences.Row(group, key)->Find<QLineEdit>();
+    };
+    preferences.Row("Transform", "Do Image Resize")->Find<QCheckBox>()->setChecked(true);
+    preferences.Row("Transform", "Keep Aspect Ratio")->Find<QCheckBox>()->setChecked(false);
+    field("Transform", "Image Width")->setText("12");
+    field("Transform", "Image Height")->setText("5");
+    field("Advanced", "Filename Mask")->setText("%filename%_small.%ext%");
+    preferences.OkButton()->click();
+  }
+  ChooseOutputFolder(w, dir.File("out"));
+  Convert(w, [](ConversionWindow&) {});
+  const std::string output = dir.File("out/in0_small.jpg");
+  FIBITMAP* image = FreeImage_Load(FIF_JPEG, output.c_str(), 0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(FreeImage_GetWidth(image), 12u);
+  EXPECT_EQ(FreeImage_GetHeight(image), 5u);
+  FreeImage_Unload(image);
+  std::ifstream saved(settings.configPath);
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Filename Mask = %filename%_small.%ext%\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Image Width = 12\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ class MainWindow;
 struct WindowContext;
 
 class PreferencesWindow : public QDialog {
+  Q_OBJECT
+
  public:
   explicit PreferencesWindow(MainWindow& window);
   ~PreferencesWindow() override;
