@@ -183,6 +183,7 @@ void MainWindow::NewList() {
   FillOutputFolderBoxNow();
   ResetWorkState(context_.state, context_.inputs);
   rebuildRequest = RebuildRequest::None;
+  preferencesStartPage = kPreferencesGeneralPage;
   {
     std::lock_guard guard(observerMutex_);
     pendingRows_.clear();
