@@ -308,8 +308,8 @@ void PreferencesWindow::RebuildMain() {
 
 void PreferencesWindow::ClosePreferences(int result) {
   QDialog::done(result);
+  // The main window takes its own focus child back, so the list keeps its shortcuts.
   window_.activateWindow();
-  window_.setFocus();
 }
 
 void PreferencesWindow::reject() { ClosePreferences(); }
