@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QRegularExpression>
 
 #include "platform/draw_font.h"
 
@@ -40,7 +41,11 @@ std::optional<ChosenFont> AskForFont(QWidget* parent, const QString& family, int
   const int flags = (font.bold() ? kFontBold : 0) | (font.italic() ? kFontItalic : 0) |
                     (font.underline() ? kFontUnderline : 0) |
                     (font.strikeOut() ? kFontStrikeOut : 0);
-  return ChosenFont{font.family(), font.pointSize(), flags};
+  // Qt names a family found under several foundries "Family [foundry]"; fontconfig, which draws
+  // the watermark, knows it as "Family".
+  QString chosen = font.family();
+  chosen.remove(QRegularExpression(R"(\s*\[[^\]]*\]$)"));
+  return ChosenFont{chosen, font.pointSize(), flags};
 }
 
 ColourAnswerer SetColourAnswerer(ColourAnswerer answerer) {
