@@ -17,7 +17,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/main/progress_text.h"
 #include "ui/main/window_commands.h"
-#include "ui/prefs/preferences_window.h"
+#include "ui/preferences/preferences_window.h"
 #include "window_fixture.h"
 
 namespace pictorix {

@@ -12,7 +12,7 @@
 
 #include "engine/format_catalogue.h"
 #include "ui/main/message_boxes.h"
-#include "ui/prefs/preferences_window.h"
+#include "ui/preferences/preferences_window.h"
 #include "window_fixture.h"
 
 namespace pictorix::testing {

@@ -10,9 +10,9 @@
 
 #include "preferences_fixture.h"
 #include "ui/main/file_dialogs.h"
-#include "ui/prefs/colour_choosers.h"
-#include "ui/prefs/requesters.h"
-#include "ui/prefs/text_fields.h"
+#include "ui/preferences/colour_choosers.h"
+#include "ui/preferences/requesters.h"
+#include "ui/preferences/text_fields.h"
 
 namespace pictorix {
 namespace {

@@ -19,7 +19,7 @@
 #include "preferences_fixture.h"
 #include "settings/config_file.h"
 #include "ui/main/desktop.h"
-#include "ui/prefs/requesters.h"
+#include "ui/preferences/requesters.h"
 
 namespace pictorix {
 namespace {

@@ -188,7 +188,7 @@ bool ConversionWindow::AskToStop() {
   ProgressShare& progress = owner_.Progress();
   progress.pause.Hold();
   const LanguageTable& language = owner_.Context().language;
-  const bool yes = ShowBox(this, BoxKind::Question, UiText(language, "Msg", "Warning"),
+  const bool yes = ShowBox(this, BoxKind::WarningQuestion, UiText(language, "Msg", "Warning"),
                            UiText(language, "Msg", "Ask break conversion"));
   progress.pause.Release();
   stopped_ = yes;

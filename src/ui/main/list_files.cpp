@@ -56,8 +56,9 @@ bool ExportListCommand(MainWindow& window) {
   if (answer.isEmpty()) return false;
   std::string path = answer.front().toStdString();
   if (PathExtension(path).empty()) path += ".txt";
-  if (FileSize(path) > 0 && !ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "Warning"),
-                                     UiText(language, "Msg", "Ask overwrite file"))) {
+  if (FileSize(path) > 0 &&
+      !ShowBox(&window, BoxKind::WarningQuestion, UiText(language, "Msg", "Warning"),
+               UiText(language, "Msg", "Ask overwrite file"))) {
     return false;
   }
   window.Progress().ResetTotal();

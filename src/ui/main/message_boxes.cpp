@@ -26,6 +26,9 @@ bool ShowBox(QWidget* parent, BoxKind kind, const QString& title, const QString&
       QMessageBox::critical(parent, title, text);
       return true;
     case BoxKind::Question:
+      return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) == QMessageBox::Yes;
+    case BoxKind::WarningQuestion:
       return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) == QMessageBox::Yes;
   }

@@ -9,9 +9,11 @@ class QWidget;
 
 namespace pictorix {
 
-enum class BoxKind { Information, Warning, Error, Question };
+// A Question asks with the question icon; a WarningQuestion asks about something that may be
+// lost or cut short (overwriting, breaking off work), with the warning icon.
+enum class BoxKind { Information, Warning, Error, Question, WarningQuestion };
 
-// Shows a box; for a question, true means Yes.
+// Shows a box; for either kind of question, true means Yes.
 using BoxAnswerer =
     std::function<bool(QWidget* parent, BoxKind kind, const QString& title, const QString& text)>;
 

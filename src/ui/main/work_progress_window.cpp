@@ -81,7 +81,8 @@ void WorkProgressWindow::AskToBreak() {
     return;
   }
   progress_.pause.Hold();
-  const bool yes = ShowBox(this, BoxKind::Question, texts_.warningTitle, texts_.breakQuestion);
+  const bool yes =
+      ShowBox(this, BoxKind::WarningQuestion, texts_.warningTitle, texts_.breakQuestion);
   progress_.pause.Release();
   if (yes && workerKnown_) {
     broken_ = true;

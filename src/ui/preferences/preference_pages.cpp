@@ -2,7 +2,7 @@
 #include <initializer_list>
 
 #include "settings/settings_table.h"
-#include "ui/prefs/row_spec.h"
+#include "ui/preferences/row_spec.h"
 
 namespace pictorix {
 

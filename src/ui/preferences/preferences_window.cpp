@@ -1,4 +1,4 @@
-#include "ui/prefs/preferences_window.h"
+#include "ui/preferences/preferences_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/main/ui_text.h"
 #include "ui/main/window_commands.h"
-#include "ui/prefs/colour_choosers.h"
+#include "ui/preferences/colour_choosers.h"
 
 namespace pictorix {
 

@@ -11,7 +11,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_table.h"
-#include "ui/prefs/row_spec.h"
+#include "ui/preferences/row_spec.h"
 
 class QAbstractButton;
 class QLabel;

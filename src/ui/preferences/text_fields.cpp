@@ -1,4 +1,4 @@
-#include "ui/prefs/text_fields.h"
+#include "ui/preferences/text_fields.h"
 
 #include "cli/options.h"
 

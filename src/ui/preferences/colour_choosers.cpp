@@ -1,4 +1,4 @@
-#include "ui/prefs/colour_choosers.h"
+#include "ui/preferences/colour_choosers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -9,8 +9,8 @@
 #include "engine/geometry_stages.h"
 #include "settings/settings.h"
 #include "settings/text_case.h"
-#include "ui/prefs/requesters.h"
-#include "ui/prefs/text_fields.h"
+#include "ui/preferences/requesters.h"
+#include "ui/preferences/text_fields.h"
 
 namespace pictorix {
 

@@ -1,4 +1,4 @@
-#include "ui/prefs/row_shapes.h"
+#include "ui/preferences/row_shapes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +20,8 @@
 #include "ui/main/main_window.h"
 #include "ui/main/theme.h"
 #include "ui/main/ui_text.h"
-#include "ui/prefs/colour_choosers.h"
-#include "ui/prefs/text_fields.h"
+#include "ui/preferences/colour_choosers.h"
+#include "ui/preferences/text_fields.h"
 
 namespace pictorix {
 

@@ -1,4 +1,4 @@
-#include "ui/prefs/requesters.h"
+#include "ui/preferences/requesters.h"
 
 #include <QColorDialog>
 #include <QFontDialog>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/prefs/row_shapes.h"
+#include "ui/preferences/row_shapes.h"
 
 class QLabel;
 class QPushButton;
