@@ -9,6 +9,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
   # image engine and the libraries behind it
   libfreeimage-dev libtiff-dev libpng-dev libjpeg-dev libarchive-dev
+  # colour management of CMYK and Lab pages
+  liblcms2-dev
   # drawing, fonts and the window front end
   qt6-base-dev qt6-svg-dev libfontconfig-dev fontconfig
   # fonts: DejaVu as the default face, and metric-compatible stand-ins for the families users
@@ -16,8 +18,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # tests, screenshots and benchmarks
   googletest libgtest-dev libgmock-dev xvfb xauth openbox libbenchmark-dev hyperfine
-  # handy for looking at TIFF files by hand and in tests
-  libtiff-tools
+  # handy for looking at TIFF files by hand and in tests; ICC profiles (a press CMYK one among
+  # them) for the colour-management tests
+  libtiff-tools libgs-common
 )
 
 missing=()

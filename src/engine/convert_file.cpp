@@ -9,9 +9,11 @@
 #include <string_view>
 
 #include "engine/bitmap.h"
+#include "engine/colour_profile.h"
 #include "engine/colour_stages.h"
 #include "engine/geometry_stages.h"
 #include "engine/image_library.h"
+#include "engine/libtiff_decoder.h"
 #include "engine/old_style_jpeg.h"
 #include "engine/output_depth.h"
 #include "engine/output_file.h"
@@ -73,29 +75,135 @@ void DropMalformedXmp(FIBITMAP* image) {
   if (!wellFormed) FreeImage_SetMetadata(FIMD_XMP, image, nullptr, nullptr);
 }
 
+// Floating-point RGB becomes 24 bits stretched over the page's own value range, as grey pages
+// are: FreeImage has no conversion of its own for it, and the colour stages and the JPEG writer
+// take standard bitmaps only. A page of one value keeps 0..1 as black to white.
+Bitmap StretchFloatRgb(const Bitmap& image) {
+  const int width = WidthOf(image);
+  const int height = HeightOf(image);
+  const bool withAlpha = FreeImage_GetImageType(image.get()) == FIT_RGBAF;
+  const int channels = withAlpha ? 4 : 3;
+  float low = std::numeric_limits<float>::max();
+  float high = std::numeric_limits<float>::lowest();
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const float*>(FreeImage_GetScanLine(image.get(), y));
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const float value = line[channels * x + c];
+        if (!std::isfinite(value)) continue;
+        low = std::min(low, value);
+        high = std::max(high, value);
+      }
+    }
+  }
+  if (!(high > low)) {
+    low = 0.0f;
+    high = 1.0f;
+  }
+  Bitmap out = Adopt(FreeImage_Allocate(width, height, 24));
+  if (!out) return out;
+  const float scale = 255.0f / (high - low);
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const float*>(FreeImage_GetScanLine(image.get(), y));
+    BYTE* target = FreeImage_GetScanLine(out.get(), y);
+    for (int x = 0; x < width; ++x) {
+      const int order[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
+      for (int c = 0; c < 3; ++c) {
+        const float value = line[channels * x + c];
+        const float level = std::isfinite(value) ? (value - low) * scale : 0.0f;
+        target[3 * x + order[c]] = static_cast<BYTE>(std::lround(std::clamp(level, 0.0f, 255.0f)));
+      }
+    }
+  }
+  FreeImage_CloneMetadata(out.get(), image.get());
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(image.get());
+  if (profile != nullptr && profile->size > 0) {
+    FreeImage_CreateICCProfile(out.get(), profile->data, profile->size);
+  }
+  return out;
+}
+
 // Grey pages that are not plain 8-bit bitmaps (16-bit, float) are stretched to 8 bits over
-// their own value range before the colour stages, which work on standard bitmaps only.
-Bitmap ToStandardGrey(Bitmap image) {
+// their own value range before the colour stages, which work on standard bitmaps only; so are
+// floating-point colour pages, to 24 bits.
+Bitmap ToStandardType(Bitmap image) {
   if (!image) return image;
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image.get());
+  if (type == FIT_RGBF || type == FIT_RGBAF) return StretchFloatRgb(image);
   const FREE_IMAGE_COLOR_TYPE colorType = FreeImage_GetColorType(image.get());
   if (colorType != FIC_MINISWHITE && colorType != FIC_MINISBLACK) return image;
   // For a standard bitmap the conversion is a plain copy.
-  if (FreeImage_GetImageType(image.get()) == FIT_BITMAP) return image;
+  if (type == FIT_BITMAP) return image;
   return Adopt(FreeImage_ConvertToStandardType(image.get(), TRUE));
 }
 
 // FreeImage's TIFF reader can copy a page's ICC profile from memory libtiff has already freed
 // (on pages that also carry EXIF data), and the garbled profile would be written into the JPEG.
-// The copy libtiff reads for the page takes its place; FreeImage's flags for it are kept.
+// The copy libtiff reads for the page takes its place; FreeImage's flags for it are kept. A CMYK
+// or Lab profile never goes along: the pixels are RGB by now, and a JPEG reader would read them
+// through it.
 void RestoreIccProfile(FIBITMAP* image, const std::vector<uint8_t>& profile) {
   const FIICCPROFILE* attached = FreeImage_GetICCProfile(image);
   if (attached == nullptr || attached->data == nullptr || attached->size == 0) return;
   const WORD flags = attached->flags;
   FreeImage_DestroyICCProfile(image);
-  if (profile.empty()) return;
+  const ProfileSpace space = ProfileSpaceOf(profile);
+  if (profile.empty() || space == ProfileSpace::Cmyk || space == ProfileSpace::Lab) return;
   FIICCPROFILE* restored = FreeImage_CreateICCProfile(image, const_cast<uint8_t*>(profile.data()),
                                                       static_cast<long>(profile.size()));
   if (restored != nullptr) restored->flags = flags;
+}
+
+struct DecodedPage {
+  Bitmap image;
+  int sourceDepth = 0;  // bits per pixel of the page as its decoder made it
+  std::string failure;  // when `image` is null
+};
+
+// FreeImage decodes every page it can, so that those pages come out as they always have;
+// libtiff's decoder takes the pages FreeImage cannot decode, and those whose colours must go
+// through their CMYK or Lab profile. A page neither can read fails with the reason.
+DecodedPage DecodePageImage(TiffPageReader& reader, const TiffPageTags& tags, uint16_t compression,
+                            OldStyleJpegResolver& oldStyleJpeg) {
+  const bool oldStyle = compression == kOldStyleJpegCompression;
+  const auto decodeWithLibtiff = [&]() {
+    const uint64_t errorsBefore = ImageLibraryDataErrorCount();
+    LibtiffDecode decoded = reader.DecodeWithLibtiff(tags);
+    if (ImageLibraryDataErrorCount() != errorsBefore) {
+      decoded.image.reset();
+      decoded.failure = "unreadable data";
+    }
+    if (decoded.image) reader.CopyPageInformation(tags, decoded.image.get());
+    return decoded;
+  };
+
+  const bool throughProfile = !oldStyle && NeedsProfileConversion(tags);
+  if (throughProfile) {
+    LibtiffDecode decoded = decodeWithLibtiff();
+    if (decoded.image) return {std::move(decoded.image), BppOf(decoded.image), {}};
+  }
+
+  const uint64_t messagesBefore = ImageLibraryMessageCount();
+  const uint64_t errorsBefore = ImageLibraryDataErrorCount();
+  Bitmap image = reader.DecodePage(tags);
+  const bool decodedCleanly = ImageLibraryMessageCount() == messagesBefore;
+  const bool dataErrors = ImageLibraryDataErrorCount() != errorsBefore;
+  const int sourceDepth = BppOf(image);
+  if (oldStyle) {
+    // Old-style JPEG pages make libtiff complain even when they decode; the resolver
+    // decides from the streams it finds.
+    if (image) image = oldStyleJpeg.Resolve(std::move(image), decodedCleanly, tags);
+  } else if (image && dataErrors) {
+    image.reset();
+  }
+  if (image || oldStyle || throughProfile) {
+    return {std::move(image), sourceDepth,
+            dataErrors ? "unreadable data" : "cannot decode the page"};
+  }
+
+  LibtiffDecode decoded = decodeWithLibtiff();
+  if (decoded.image) return {std::move(decoded.image), BppOf(decoded.image), {}};
+  return {nullptr, 0, dataErrors ? "unreadable data" : decoded.failure};
 }
 
 }  // namespace
@@ -181,24 +289,14 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
       continue;
     }
 
-    const uint64_t messagesBefore = ImageLibraryMessageCount();
-    const uint64_t errorsBefore = ImageLibraryDataErrorCount();
-    Bitmap image = reader.DecodePage(tags);
-    const bool decodedCleanly = ImageLibraryMessageCount() == messagesBefore;
-    const bool dataErrors = ImageLibraryDataErrorCount() != errorsBefore;
     if (tags.compression) compression = *tags.compression;
-    if (image) state.sourceDepth = BppOf(image);
-    if (compression == kOldStyleJpegCompression) {
-      // Old-style JPEG pages make libtiff complain even when they decode; the resolver
-      // decides from the streams it finds.
-      if (image) image = oldStyleJpeg.Resolve(std::move(image), decodedCleanly, tags);
-    } else if (image && dataErrors) {
-      image.reset();
-    }
-    if (!image) {
-      fail(dataErrors ? "unreadable data" : "cannot decode the page");
+    DecodedPage decoded = DecodePageImage(reader, tags, compression, oldStyleJpeg);
+    if (!decoded.image) {
+      fail(decoded.failure);
       continue;
     }
+    Bitmap image = std::move(decoded.image);
+    state.sourceDepth = decoded.sourceDepth;
     if (WidthOf(image) == 0 || HeightOf(image) == 0) {
       fail("empty page");
       continue;
@@ -206,11 +304,12 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
     RestoreIccProfile(image.get(), tags.iccProfile);
     DropMalformedXmp(image.get());
 
+    image = OrientationStage(std::move(image), settings, tags.orientation);
     image = RotateStage(std::move(image), settings);
     image = ResizeStage(std::move(image), settings, WidthOf(image), HeightOf(image));
     const int width = WidthOf(image);
     const int height = HeightOf(image);
-    image = ToStandardGrey(std::move(image));
+    image = ToStandardType(std::move(image));
     image = FlipStage(std::move(image), settings);
     image = ColorCorrectionStage(std::move(image), settings);
     image = GreyscaleStage(std::move(image), settings);

@@ -39,7 +39,58 @@ uint32_t HexPair(char high, char low) {
   return second < 0 ? static_cast<uint32_t>(first) : static_cast<uint32_t>(first * 16 + second);
 }
 
+// A right-angle turn counter-clockwise that keeps what the page carries besides its pixels.
+Bitmap TurnCounterClockwise(Bitmap image, int degrees) {
+  // FreeImage turns 4-bit images only by way of 8 bits.
+  if (BppOf(image) == 4) {
+    Bitmap eight = Adopt(FreeImage_ConvertTo8Bits(image.get()));
+    if (!eight) return eight;
+    FreeImage_CloneMetadata(eight.get(), image.get());
+    image = std::move(eight);
+  }
+  Bitmap turned = Adopt(FreeImage_Rotate(image.get(), degrees));
+  if (!turned) return turned;
+  FreeImage_CloneMetadata(turned.get(), image.get());
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(image.get());
+  if (profile != nullptr && profile->data != nullptr && profile->size > 0 &&
+      FreeImage_GetICCProfile(turned.get())->size == 0) {
+    FreeImage_CreateICCProfile(turned.get(), profile->data, profile->size);
+  }
+  const bool quarter = degrees % 180 != 0;
+  FreeImage_SetDotsPerMeterX(turned.get(), quarter ? FreeImage_GetDotsPerMeterY(image.get())
+                                                   : FreeImage_GetDotsPerMeterX(image.get()));
+  FreeImage_SetDotsPerMeterY(turned.get(), quarter ? FreeImage_GetDotsPerMeterX(image.get())
+                                                   : FreeImage_GetDotsPerMeterY(image.get()));
+  return turned;
+}
+
 }  // namespace
+
+Bitmap OrientationStage(Bitmap image, const Settings& settings, uint16_t orientation) {
+  if (!image || settings.tiffOrientation == 0) return image;
+  // Each value: the counter-clockwise turn, then whether to mirror left-right.
+  switch (orientation) {
+    case 2:
+      FreeImage_FlipHorizontal(image.get());
+      return image;
+    case 3:
+      return TurnCounterClockwise(std::move(image), 180);
+    case 4:
+      FreeImage_FlipVertical(image.get());
+      return image;
+    case 5:
+    case 7:
+      image = TurnCounterClockwise(std::move(image), orientation == 5 ? 270 : 90);
+      if (image) FreeImage_FlipHorizontal(image.get());
+      return image;
+    case 6:
+      return TurnCounterClockwise(std::move(image), 270);
+    case 8:
+      return TurnCounterClockwise(std::move(image), 90);
+    default:
+      return image;
+  }
+}
 
 Bitmap RotateStage(Bitmap image, const Settings& settings) {
   if (!image || settings.doImageRotation == 0) return image;

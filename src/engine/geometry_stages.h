@@ -12,6 +12,10 @@
 
 namespace pictorix {
 
+// Turns and mirrors a page as its TIFF Orientation tag (1..8) says, so that it shows as viewers
+// show it, when "TIFF Orientation" is on. Values outside 2..8 leave the page as it is.
+Bitmap OrientationStage(Bitmap image, const Settings& settings, uint16_t orientation);
+
 // Rotates by "Image Rotation" degrees (1..359 only) when "Do Image Rotation" is on. Type 0 grows
 // the canvas and fills the corners with "Image Rotation Back Color"; type 1 turns about the
 // centre within the same canvas. Images of 16 bits per pixel or less, or above 32, are first

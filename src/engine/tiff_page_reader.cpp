@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/libtiff_decoder.h"
+
 namespace pictorix {
 namespace {
 
@@ -167,7 +169,22 @@ uint64_t TiffPageReader::FileSize() {
   return static_cast<uint64_t>(info.st_size);
 }
 
-Bitmap TiffPageReader::DecodePage(const TiffPageTags& tags) {
+Bitmap TiffPageReader::DecodePage(const TiffPageTags& tags) { return LoadThroughView(tags, 0); }
+
+LibtiffDecode TiffPageReader::DecodeWithLibtiff(const TiffPageTags& tags) {
+  if (!Open()) return {nullptr, "not a readable TIFF file"};
+  return pictorix::DecodeWithLibtiff(tiff_, tags);
+}
+
+void TiffPageReader::CopyPageInformation(const TiffPageTags& tags, FIBITMAP* image) {
+  const Bitmap header = LoadThroughView(tags, FIF_LOAD_NOPIXELS);
+  if (!header || image == nullptr) return;
+  FreeImage_CloneMetadata(image, header.get());
+  FreeImage_SetDotsPerMeterX(image, FreeImage_GetDotsPerMeterX(header.get()));
+  FreeImage_SetDotsPerMeterY(image, FreeImage_GetDotsPerMeterY(header.get()));
+}
+
+Bitmap TiffPageReader::LoadThroughView(const TiffPageTags& tags, int flags) {
   if (!Open()) return nullptr;
   PageView view;
   view.fd = TIFFFileno(tiff_);
@@ -190,7 +207,7 @@ Bitmap TiffPageReader::DecodePage(const TiffPageTags& tags) {
     view.headerSize = 8;
   }
   FreeImageIO io{ReadView, WriteNothing, SeekView, TellView};
-  return Adopt(FreeImage_LoadFromHandle(FIF_TIFF, &io, &view, 0));
+  return Adopt(FreeImage_LoadFromHandle(FIF_TIFF, &io, &view, flags));
 }
 
 std::optional<TiffPageTags> TiffPageReader::Read(int page) {
@@ -232,6 +249,8 @@ std::optional<TiffPageTags> TiffPageReader::Read(int page) {
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &tags.samplesPerPixel);
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &tags.bitsPerSample);
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &tags.photometric);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &tags.orientation);
   tags.uncompressedBytes = UncompressedBytes(tiff_, tags, planar);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* entry = entries.data() + i * entrySize;

@@ -17,6 +17,8 @@
 
 namespace pictorix {
 
+struct LibtiffDecode;
+
 inline constexpr uint16_t kOldStyleJpegCompression = 6;
 
 struct TiffPageTags {
@@ -31,6 +33,8 @@ struct TiffPageTags {
   uint32_t height = 0;
   uint16_t samplesPerPixel = 1;
   uint16_t bitsPerSample = 1;
+  uint16_t photometric = 0;  // PhotometricInterpretation; 0 (min-is-white) when absent
+  uint16_t orientation = 1;  // how the stored rows and columns are to be shown; 1 is top-left
   // The size of the page's pixel data as stored without compression.
   uint64_t uncompressedBytes = 0;
 };
@@ -55,11 +59,20 @@ class TiffPageReader {
   // succeeded. Null when FreeImage cannot decode it.
   Bitmap DecodePage(const TiffPageTags& tags);
 
+  // Decodes page `page` with libtiff, for the pages FreeImage cannot decode (or must not, see
+  // NeedsProfileConversion). Read(page) must have been the last call.
+  LibtiffDecode DecodeWithLibtiff(const TiffPageTags& tags);
+
+  // Gives `image`, decoded by libtiff, the metadata and resolution FreeImage reads from the
+  // page, so that the output carries them as it does for pages FreeImage decodes.
+  void CopyPageInformation(const TiffPageTags& tags, FIBITMAP* image);
+
   // The size of the file in bytes.
   uint64_t FileSize();
 
  private:
   bool Open();
+  Bitmap LoadThroughView(const TiffPageTags& tags, int flags);
 
   std::string path_;
   TIFF* tiff_ = nullptr;

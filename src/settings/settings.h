@@ -30,6 +30,8 @@ struct Settings {
   int32_t gifFrameLoading = 0;
   int32_t icoFrameLoading = 0;
   int32_t tiffFrameLoading = 0;
+  // 1: a page is shown as its TIFF Orientation tag says; 0: as its rows are stored.
+  int8_t tiffOrientation = 0;
   int32_t psdColorMode = 0;
   int32_t rawLoadAs = 0;
   int32_t rawHeaderSize = 0;

@@ -82,6 +82,9 @@ const std::vector<SettingDef> kTable = {
         .Tag("tiff")
         .Words(2)
         .Kw("--TIFF-FRAME-LOADING"),
+    Row("Input", "TIFF Orientation", T::Byte, &S::tiffOrientation, "1")
+        .Tag("tiff")
+        .Sw("--NO-TIFF-ORIENTATION", 0),
     Row("Input", "PSD Color Mode", T::Int, &S::psdColorMode, "0")
         .Tag("psd")
         .Words(6)
