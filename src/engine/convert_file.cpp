@@ -174,13 +174,14 @@ DecodedPage DecodePageImage(TiffPageReader& reader, const TiffPageTags& tags, ui
       decoded.failure = "unreadable data";
     }
     if (decoded.image) reader.CopyPageInformation(tags, decoded.image.get());
-    return decoded;
+    const int depth = BppOf(decoded.image);
+    return DecodedPage{std::move(decoded.image), depth, std::move(decoded.failure)};
   };
 
   const bool throughProfile = !oldStyle && NeedsProfileConversion(tags);
   if (throughProfile) {
-    LibtiffDecode decoded = decodeWithLibtiff();
-    if (decoded.image) return {std::move(decoded.image), BppOf(decoded.image), {}};
+    DecodedPage decoded = decodeWithLibtiff();
+    if (decoded.image) return decoded;
   }
 
   const uint64_t messagesBefore = ImageLibraryMessageCount();
@@ -201,9 +202,9 @@ DecodedPage DecodePageImage(TiffPageReader& reader, const TiffPageTags& tags, ui
             dataErrors ? "unreadable data" : "cannot decode the page"};
   }
 
-  LibtiffDecode decoded = decodeWithLibtiff();
-  if (decoded.image) return {std::move(decoded.image), BppOf(decoded.image), {}};
-  return {nullptr, 0, dataErrors ? "unreadable data" : decoded.failure};
+  DecodedPage decoded = decodeWithLibtiff();
+  if (!decoded.image && dataErrors) decoded.failure = "unreadable data";
+  return decoded;
 }
 
 }  // namespace
