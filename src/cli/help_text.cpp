@@ -52,6 +52,7 @@ std::vector<std::string> HelpLines(const std::string& programName) {
       "  --gamma=NUM               Set output image gamma, NUM = 0.01..9.99",
       "  --invert                  Invert output image",
       "  --greyscale               Greyscale output image",
+      "  --no-tiff-orientation     Keep pages as stored, ignoring the orientation tag",
       "  --profile=FILE            Set configuration file with required settings",
       "    ...                     Refer documentation for all available options",
       " ",

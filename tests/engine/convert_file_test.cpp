@@ -209,14 +209,14 @@ TEST_F(ConvertFileTest, UnreadableInputFails) {
 }
 
 TEST_F(ConvertFileTest, APageThatCannotBeReadFailsTheFileAndTheOthersStay) {
-  // FreeImage cannot decode 2-bit grey: the page fails with its number, the pages around it are
+  // No decoder reads 24-bit grey: the page fails with its number, the pages around it are
   // written, and the file does not count as converted.
   const std::string grey(16 * 8, '\x80');
   testing::RawTiffPage good{16, 8, 1, grey, {}};
-  testing::RawTiffPage unreadable{16, 8, 1, grey, {}, 2};
+  testing::RawTiffPage unreadable{16, 8, 1, grey + grey + grey, {}, 24};
   testing::WriteBytes(dir_.File("gap.tif"), testing::BuildRawTiff({good, unreadable, good}));
   EXPECT_FALSE(Convert(dir_.File("gap.tif")));
-  EXPECT_EQ(state_.failureReason, "cannot decode the page on page 2");
+  EXPECT_EQ(state_.failureReason, "cannot decode 24-bit samples on page 2");
   EXPECT_EQ(FileNames(out_), (Names{"gap[1].jpg", "gap[3].jpg"}));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/convert_file.h"
 #include "engine/image_library.h"
 #include "engine/output_format.h"
 
@@ -188,6 +189,52 @@ std::string BuildRawTiff(const std::vector<RawTiffPage>& pages) {
     Put32(file, 0);
   }
   return file;
+}
+
+bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) return false;
+  bool written = true;
+  for (const LibtiffPage& page : pages) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
+    if (page.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+    if (!page.extraSamples.empty()) {
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(page.extraSamples.size()),
+                   page.extraSamples.data());
+    }
+    if (!page.iccProfile.empty()) {
+      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(page.iccProfile.size()),
+                   page.iccProfile.data());
+    }
+    std::string strip = page.pixels;
+    written =
+        written &&
+        TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0 &&
+        TIFFWriteDirectory(tiff) != 0;
+  }
+  TIFFClose(tiff);
+  return written;
+}
+
+std::vector<Bitmap> ConvertedPages(const Settings& settings, const std::string& input,
+                                   std::string* failure) {
+  RunState state = JpegRun(settings, "/nonexistent/", input);
+  std::vector<Bitmap> pages;
+  ConvertPages(settings, state, ConversionContext{},
+               [&pages](const Bitmap& image, const PageFacts&, RunState&) {
+                 pages.push_back(image ? Adopt(FreeImage_Clone(image.get())) : nullptr);
+                 return true;
+               });
+  if (failure != nullptr) *failure = state.failureReason;
+  return pages;
 }
 
 Bitmap LoadImage(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,25 @@ struct RawTiffPage {
   uint16_t bitsPerSample = 8;
 };
 std::string BuildRawTiff(const std::vector<RawTiffPage>& pages);
+
+// A page written with libtiff, for what FreeImage cannot write: any colour model, sample size
+// and count, extra channels, an orientation tag or an ICC profile.
+struct LibtiffPage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint16_t photometric = PHOTOMETRIC_RGB;
+  uint16_t samplesPerPixel = 3;
+  uint16_t bitsPerSample = 8;
+  std::vector<uint16_t> extraSamples;  // the ExtraSamples tag, when not empty
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::vector<uint8_t> iccProfile;
+  std::string pixels;  // rows top-down, samples interleaved, as stored
+};
+bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages);
+
+// Every page ConvertPages makes of `input` with `settings`, as the save step receives it.
+std::vector<Bitmap> ConvertedPages(const Settings& settings, const std::string& input,
+                                   std::string* failure = nullptr);
 
 // Loads any image file FreeImage recognises; null when it cannot.
 Bitmap LoadImage(const std::string& path);

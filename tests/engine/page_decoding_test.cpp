@@ -1,0 +1,228 @@
+// Pages come out as a viewer shows the TIFF: turned as the Orientation tag says, CMYK colours
+// through the page's ICC profile, and pages FreeImage cannot decode read with libtiff.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/convert_file.h"
+#include "engine_test_support.h"
+#include "support/temp_dir.h"
+
+namespace pictorix {
+namespace {
+
+using testing::ConvertedPages;
+using testing::LibtiffPage;
+using testing::PixelAt;
+using testing::Rgb;
+
+const char* const kPressProfile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+
+int Distance(const Rgb& a, const Rgb& b) {
+  return std::max(
+      {std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+}
+
+// A 3 x 2 picture of six colours, as a viewer shows it.
+const Rgb kShown[2][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                          {{255, 255, 0}, {0, 255, 255}, {255, 0, 255}}};
+
+TEST(PageOrientation, EveryTagValueShowsThePictureUprightUnlessSwitchedOff) {
+  // Where the shown pixel (X, Y) is stored, for a page stored `width` x `height`.
+  struct Case {
+    uint16_t orientation;
+    bool sideways;  // stored with rows and columns swapped
+    int (*storedX)(int x, int y, int width);
+    int (*storedY)(int x, int y, int height);
+  };
+  const Case cases[] = {
+      {1, false, [](int x, int, int) { return x; }, [](int, int y, int) { return y; }},
+      {2, false, [](int x, int, int w) { return w - 1 - x; }, [](int, int y, int) { return y; }},
+      {3, false, [](int x, int, int w) { return w - 1 - x; },
+       [](int, int y, int h) { return h - 1 - y; }},
+      {4, false, [](int x, int, int) { return x; }, [](int, int y, int h) { return h - 1 - y; }},
+      {5, true, [](int, int y, int) { return y; }, [](int x, int, int) { return x; }},
+      {6, true, [](int, int y, int) { return y; }, [](int x, int, int h) { return h - 1 - x; }},
+      {7, true, [](int, int y, int w) { return w - 1 - y; },
+       [](int x, int, int h) { return h - 1 - x; }},
+      {8, true, [](int, int y, int w) { return w - 1 - y; }, [](int x, int, int) { return x; }},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+    LibtiffPage page;
+    page.width = c.sideways ? 2 : 3;
+    page.height = c.sideways ? 3 : 2;
+    page.orientation = c.orientation;
+    page.pixels.assign(3 * 6, '\0');
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        const int at =
+            3 * (c.storedY(x, y, page.height) * page.width + c.storedX(x, y, page.width));
+        page.pixels[at] = static_cast<char>(kShown[y][x].red);
+        page.pixels[at + 1] = static_cast<char>(kShown[y][x].green);
+        page.pixels[at + 2] = static_cast<char>(kShown[y][x].blue);
+      }
+    }
+    const std::string path = dir.File("turned.tif");
+    ASSERT_TRUE(testing::WriteLibtiff(path, {page}));
+
+    Settings settings = testing::DefaultSettings();
+    std::vector<Bitmap> shown = ConvertedPages(settings, path);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(WidthOf(shown[0]), 3);
+    ASSERT_EQ(HeightOf(shown[0]), 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(shown[0], x, y), kShown[y][x]) << x << "," << y;
+    }
+
+    // Switched off, the page keeps the order its rows are stored in.
+    settings.tiffOrientation = 0;
+    std::vector<Bitmap> stored = ConvertedPages(settings, path);
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(WidthOf(stored[0]), static_cast<int>(page.width));
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(PixelAt(stored[0], c.storedX(x, y, page.width), c.storedY(x, y, page.height)),
+                  kShown[y][x]);
+      }
+    }
+  }
+}
+
+// Colours well inside a press profile's gamut (skin, foliage, sand, greys), so that the way
+// there and back loses little.
+const Rgb kPatches[] = {{230, 210, 120}, {128, 128, 128}, {220, 220, 220}, {180, 120, 100},
+                        {120, 150, 100}, {200, 180, 140}, {210, 170, 150}, {80, 100, 80}};
+constexpr int kPatchCount = 8;
+
+// The patches as an sRGB picture, turned into CMYK through `profile` as a print workflow would.
+std::string PatchesInCmyk(const std::vector<uint8_t>& profile) {
+  uint8_t rgb[3 * kPatchCount];
+  for (int i = 0; i < kPatchCount; ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(kPatches[i].red);
+    rgb[3 * i + 1] = static_cast<uint8_t>(kPatches[i].green);
+    rgb[3 * i + 2] = static_cast<uint8_t>(kPatches[i].blue);
+  }
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE cmyk =
+      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  cmsHTRANSFORM toCmyk =
+      cmsCreateTransform(srgb, TYPE_RGB_8, cmyk, TYPE_CMYK_8, INTENT_RELATIVE_COLORIMETRIC,
+                         cmsFLAGS_BLACKPOINTCOMPENSATION);
+  std::string pixels(4 * kPatchCount, '\0');
+  cmsDoTransform(toCmyk, rgb, pixels.data(), kPatchCount);
+  cmsDeleteTransform(toCmyk);
+  cmsCloseProfile(cmyk);
+  cmsCloseProfile(srgb);
+  return pixels;
+}
+
+LibtiffPage CmykPage(const std::string& pixels, std::vector<uint8_t> profile) {
+  LibtiffPage page;
+  page.width = 4;
+  page.height = 2;
+  page.photometric = PHOTOMETRIC_SEPARATED;
+  page.samplesPerPixel = 4;
+  page.pixels = pixels;
+  page.iccProfile = std::move(profile);
+  return page;
+}
+
+TEST(PageColours, CmykThroughItsProfileComesCloseToTheOriginalAndCarriesNoCmykProfile) {
+  const std::string bytes = testing::ReadBytes(kPressProfile);
+  ASSERT_FALSE(bytes.empty()) << kPressProfile << " is missing: scripts/deps.sh installs it";
+  const std::vector<uint8_t> profile(bytes.begin(), bytes.end());
+  const std::string cmyk = PatchesInCmyk(profile);
+
+  testing::TempDir dir;
+  const std::string path = dir.File("print.tif");
+  ASSERT_TRUE(testing::WriteLibtiff(path, {CmykPage(cmyk, profile)}));
+  std::vector<Bitmap> pages = ConvertedPages(testing::DefaultSettings(), path);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_TRUE(pages[0]);
+  int farthestPlain = 0;
+  for (int i = 0; i < kPatchCount; ++i) {
+    EXPECT_LE(Distance(PixelAt(pages[0], i % 4, i / 4), kPatches[i]), 6) << "patch " << i;
+    // Without the profile the same inks come out far off: the fixture tells the two apart.
+    const auto ink = [&](int c) { return static_cast<uint8_t>(cmyk[4 * i + c]) / 255.0; };
+    const auto plain = [&](int c) {
+      return static_cast<int>(std::lround(255 * (1 - ink(c)) * (1 - ink(3))));
+    };
+    farthestPlain = std::max(farthestPlain, Distance({plain(0), plain(1), plain(2)}, kPatches[i]));
+  }
+  EXPECT_GT(farthestPlain, 30);
+  EXPECT_EQ(FreeImage_GetICCProfile(pages[0].get())->size, 0);
+
+  // And the JPEG file carries no CMYK profile either.
+  Settings settings = testing::DefaultSettings();
+  RunState state = testing::JpegRun(settings, dir.Path(), path);
+  ASSERT_TRUE(ConvertFile(settings, state, ConversionContext{}));
+  Bitmap written = testing::LoadImage(dir.File("print.jpg"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(FreeImage_GetICCProfile(written.get())->size, 0);
+}
+
+TEST(PageColours, CmykWithoutProfileKeepsFreeImagesConversion) {
+  const std::string bytes = testing::ReadBytes(kPressProfile);
+  const std::vector<uint8_t> profile(bytes.begin(), bytes.end());
+  testing::TempDir dir;
+  const std::string path = dir.File("plain.tif");
+  ASSERT_TRUE(testing::WriteLibtiff(path, {CmykPage(PatchesInCmyk(profile), {})}));
+  std::vector<Bitmap> pages = ConvertedPages(testing::DefaultSettings(), path);
+  ASSERT_EQ(pages.size(), 1u);
+  Bitmap freeImage = testing::LoadImage(path);
+  ASSERT_TRUE(freeImage);
+  for (int i = 0; i < kPatchCount; ++i) {
+    EXPECT_EQ(PixelAt(pages[0], i % 4, i / 4), PixelAt(freeImage, i % 4, i / 4)) << "patch " << i;
+  }
+}
+
+TEST(SecondDecoder, ReadsWhatFreeImageCannotAndFailsCleanlyOnTheRest) {
+  testing::TempDir dir;
+  // 2-bit grey (FreeImage reads none): four levels, white first.
+  LibtiffPage twoBit;
+  twoBit.width = 4;
+  twoBit.height = 1;
+  twoBit.photometric = PHOTOMETRIC_MINISBLACK;
+  twoBit.samplesPerPixel = 1;
+  twoBit.bitsPerSample = 2;
+  twoBit.pixels = std::string(1, static_cast<char>(0b11100100));
+  // 16-bit RGB with an unassociated alpha and a spot channel: colours kept, the rest dropped.
+  LibtiffPage extra;
+  extra.width = 2;
+  extra.height = 1;
+  extra.samplesPerPixel = 5;
+  extra.bitsPerSample = 16;
+  extra.extraSamples = {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_UNSPECIFIED};
+  const uint16_t samples[10] = {65535, 32768, 0, 0, 12345, 0, 0, 65535, 65535, 999};
+  extra.pixels.assign(reinterpret_cast<const char*>(samples), sizeof samples);
+  ASSERT_TRUE(testing::WriteLibtiff(dir.File("odd.tif"), {twoBit, extra}));
+
+  std::string failure;
+  std::vector<Bitmap> pages =
+      ConvertedPages(testing::DefaultSettings(), dir.File("odd.tif"), &failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_TRUE(pages[0] && pages[1]);
+  for (int x = 0; x < 4; ++x) {
+    const int level = 255 * (3 - x) / 3;
+    EXPECT_EQ(PixelAt(pages[0], x, 0), (Rgb{level, level, level})) << x;
+  }
+  EXPECT_EQ(PixelAt(pages[1], 0, 0), (Rgb{255, 128, 0}));
+  EXPECT_EQ(PixelAt(pages[1], 1, 0), (Rgb{0, 0, 255}));
+
+  // 24-bit integer samples: no decoder reads them, the page fails with why.
+  LibtiffPage wide = twoBit;
+  wide.bitsPerSample = 24;
+  wide.pixels.assign(3 * 4, '\x10');
+  ASSERT_TRUE(testing::WriteLibtiff(dir.File("wide.tif"), {wide}));
+  pages = ConvertedPages(testing::DefaultSettings(), dir.File("wide.tif"), &failure);
+  EXPECT_EQ(failure, "cannot decode 24-bit samples on page 1");
+}
+
+}  // namespace
+}  // namespace pictorix
