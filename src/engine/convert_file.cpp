@@ -75,43 +75,57 @@ void DropMalformedXmp(FIBITMAP* image) {
   if (!wellFormed) FreeImage_SetMetadata(FIMD_XMP, image, nullptr, nullptr);
 }
 
-// Floating-point RGB becomes 24 bits stretched over the page's own value range, as grey pages
-// are: FreeImage has no conversion of its own for it, and the colour stages and the JPEG writer
-// take standard bitmaps only. A page of one value keeps 0..1 as black to white.
-Bitmap StretchFloatRgb(const Bitmap& image) {
+// Floating-point pages are stretched linearly over their own value range, as FreeImage does
+// for the other deep grey pages, to 8-bit grey or 24-bit colour: FreeImage has no conversion
+// for colour ones, and its range takes in the NaN that marks missing data (a grey map of a
+// terrain with holes comes out flat). Such values become black; a page of one value keeps
+// 0..1 as black to white.
+Bitmap StretchFloat(const Bitmap& image) {
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image.get());
   const int width = WidthOf(image);
   const int height = HeightOf(image);
-  const bool withAlpha = FreeImage_GetImageType(image.get()) == FIT_RGBAF;
-  const int channels = withAlpha ? 4 : 3;
-  float low = std::numeric_limits<float>::max();
-  float high = std::numeric_limits<float>::lowest();
+  const int channels = type == FIT_RGBAF ? 4 : type == FIT_RGBF ? 3 : 1;
+  const int colours = std::min(channels, 3);
+  const auto value = [&](const BYTE* line, int x, int c) {
+    return type == FIT_DOUBLE
+               ? reinterpret_cast<const double*>(line)[x]
+               : static_cast<double>(reinterpret_cast<const float*>(line)[channels * x + c]);
+  };
+  double low = std::numeric_limits<double>::max();
+  double high = std::numeric_limits<double>::lowest();
   for (int y = 0; y < height; ++y) {
-    const auto* line = reinterpret_cast<const float*>(FreeImage_GetScanLine(image.get(), y));
+    const BYTE* line = FreeImage_GetScanLine(image.get(), y);
     for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const float value = line[channels * x + c];
-        if (!std::isfinite(value)) continue;
-        low = std::min(low, value);
-        high = std::max(high, value);
+      for (int c = 0; c < colours; ++c) {
+        const double v = value(line, x, c);
+        if (!std::isfinite(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
       }
     }
   }
   if (!(high > low)) {
-    low = 0.0f;
-    high = 1.0f;
+    low = 0.0;
+    high = 1.0;
   }
-  Bitmap out = Adopt(FreeImage_Allocate(width, height, 24));
+  Bitmap out = Adopt(FreeImage_Allocate(width, height, colours == 1 ? 8 : 24));
   if (!out) return out;
-  const float scale = 255.0f / (high - low);
+  if (colours == 1) {
+    RGBQUAD* palette = FreeImage_GetPalette(out.get());
+    for (int i = 0; i < 256; ++i) {
+      palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+    }
+  }
+  const double scale = 255.0 / (high - low);
+  const int order[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
   for (int y = 0; y < height; ++y) {
-    const auto* line = reinterpret_cast<const float*>(FreeImage_GetScanLine(image.get(), y));
+    const BYTE* line = FreeImage_GetScanLine(image.get(), y);
     BYTE* target = FreeImage_GetScanLine(out.get(), y);
     for (int x = 0; x < width; ++x) {
-      const int order[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
-      for (int c = 0; c < 3; ++c) {
-        const float value = line[channels * x + c];
-        const float level = std::isfinite(value) ? (value - low) * scale : 0.0f;
-        target[3 * x + order[c]] = static_cast<BYTE>(std::lround(std::clamp(level, 0.0f, 255.0f)));
+      for (int c = 0; c < colours; ++c) {
+        const double v = value(line, x, c);
+        const double level = std::isfinite(v) ? std::clamp((v - low) * scale, 0.0, 255.0) : 0.0;
+        target[colours == 1 ? x : 3 * x + order[c]] = static_cast<BYTE>(level + 0.5);
       }
     }
   }
@@ -129,7 +143,9 @@ Bitmap StretchFloatRgb(const Bitmap& image) {
 Bitmap ToStandardType(Bitmap image) {
   if (!image) return image;
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image.get());
-  if (type == FIT_RGBF || type == FIT_RGBAF) return StretchFloatRgb(image);
+  if (type == FIT_FLOAT || type == FIT_DOUBLE || type == FIT_RGBF || type == FIT_RGBAF) {
+    return StretchFloat(image);
+  }
   const FREE_IMAGE_COLOR_TYPE colorType = FreeImage_GetColorType(image.get());
   if (colorType != FIC_MINISWHITE && colorType != FIC_MINISBLACK) return image;
   // For a standard bitmap the conversion is a plain copy.

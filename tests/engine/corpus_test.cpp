@@ -12,34 +12,23 @@
 #endif
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "engine/convert_file.h"
+#include "engine/output_depth.h"
 #include "engine/output_file.h"
 #include "engine_test_support.h"
 #include "support/temp_dir.h"
 
 namespace pictorix {
 namespace {
-
-// Correct files that cannot become JPEG pages with FreeImage 3.18, so that they fail as files
-// and nothing is written: sample layouts its TIFF reader does not take, and floating-point RGB,
-// which it decodes but has no conversion to 24 bits for.
-const std::map<std::string, std::string> kNotConvertible = {
-    {"extra-channels.tif", "five samples per pixel (RGB and two extra channels)"},
-    {"flower-minisblack-06.tif", "6-bit grey samples"},
-    {"flower-palette-16.tif", "16-bit palette indices"},
-    {"lzw-rgba-4444.tif", "4-bit RGBA and 2-bit grey with alpha"},
-    {"planar-yuv420-jpeg-uncompressed.tif", "planar subsampled YCbCr"},
-    {"tiff_tiled_planar_lzw.tiff", "tiled with separate planes"},
-    {"tiff_strip_planar_raw_with_overviews.tif",
-     "its four reduced-resolution pages are planes FreeImage does not read (the first is written)"},
-    {"shapes_lzw_predictor3.tif", "32-bit floating-point RGB: no conversion to 24 bits"},
-    {"logluv-3c-16b.tiff", "LogLuv decodes as floating-point RGB: no conversion to 24 bits"},
-};
 
 struct ManifestRow {
   std::string name;
@@ -77,6 +66,160 @@ std::vector<uint8_t> FirstPageIccProfile(const std::string& path) {
   }
   if (tiff != nullptr) TIFFClose(tiff);
   return profile;
+}
+
+// Luminance of the pixels on a grid, top row first.
+struct Luminance {
+  int width = 0;
+  int height = 0;
+  std::vector<double> values;  // (width / step) x (height / step) samples, row by row
+};
+
+int GridStep(int width, int height) {
+  return std::max(1, static_cast<int>(std::sqrt(double(width) * height / 250000.0)));
+}
+
+double Luma(double red, double green, double blue) {
+  return 0.299 * red + 0.587 * green + 0.114 * blue;
+}
+
+// Sample `index` of a row of packed samples, as libtiff hands them over.
+double SampleAt(const std::vector<uint8_t>& row, size_t index, uint16_t bits, uint16_t format) {
+  if (format == SAMPLEFORMAT_IEEEFP && bits == 32) {
+    float value;
+    std::memcpy(&value, row.data() + 4 * index, 4);
+    return value;
+  }
+  if (format == SAMPLEFORMAT_IEEEFP && bits == 64) {
+    double value;
+    std::memcpy(&value, row.data() + 8 * index, 8);
+    return value;
+  }
+  if (bits == 16) {
+    uint16_t value;
+    std::memcpy(&value, row.data() + 2 * index, 2);
+    return value;
+  }
+  uint32_t value = 0;
+  for (uint16_t b = 0; b < bits; ++b) {
+    const size_t bit = index * bits + b;
+    value = value << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+  }
+  return value;
+}
+
+// The first page as a reference decoder sees it: libtiff's RGBA reader (what tiff2rgba writes)
+// where it takes the page, else the page's own samples read scanline by scanline.
+std::optional<Luminance> ReferenceLuminance(const std::string& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) return std::nullopt;
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> closer(tiff, TIFFClose);
+  Luminance out;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  const int step = GridStep(out.width, out.height);
+  char message[1024];
+  if (TIFFRGBAImageOK(tiff, message)) {
+    std::vector<uint32_t> raster(size_t{width} * height);
+    if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+      for (uint32_t y = 0; y < height; y += step) {
+        for (uint32_t x = 0; x < width; x += step) {
+          const uint32_t pixel = raster[size_t{y} * width + x];
+          out.values.push_back(Luma(TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel)));
+        }
+      }
+      return out;
+    }
+  }
+  if (TIFFIsTiled(tiff)) return std::nullopt;
+  uint16_t bits = 1, samples = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue);
+  const bool separate = planar == PLANARCONFIG_SEPARATE;
+  const int channels = photometric == PHOTOMETRIC_RGB         ? 3
+                       : photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                              : 1;
+  std::vector<std::vector<uint8_t>> rows(separate ? channels : 1,
+                                         std::vector<uint8_t>(TIFFScanlineSize64(tiff)));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (size_t p = 0; p < rows.size(); ++p) {
+      if (TIFFReadScanline(tiff, rows[p].data(), y, static_cast<uint16_t>(p)) < 0) {
+        return std::nullopt;
+      }
+    }
+    if (y % step != 0) continue;
+    for (uint32_t x = 0; x < width; x += step) {
+      double value[4] = {};
+      for (int c = 0; c < channels; ++c) {
+        value[c] = separate ? SampleAt(rows[c], x, bits, format)
+                            : SampleAt(rows[0], size_t{x} * samples + c, bits, format);
+      }
+      switch (photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+          value[0] = -value[0];
+          break;
+        case PHOTOMETRIC_RGB:
+          value[0] = Luma(value[0], value[1], value[2]);
+          break;
+        case PHOTOMETRIC_PALETTE: {
+          const auto index = static_cast<size_t>(value[0]);
+          value[0] = Luma(red[index], green[index], blue[index]);
+          break;
+        }
+        case PHOTOMETRIC_SEPARATED:
+          value[0] = -Luma(value[0], value[1], value[2]) - value[3];
+          break;
+        default:  // grey, and the luma plane of YCbCr
+          break;
+      }
+      out.values.push_back(value[0]);
+    }
+  }
+  return out;
+}
+
+Luminance ImageLuminance(const Bitmap& image) {
+  Luminance out{WidthOf(image), HeightOf(image), {}};
+  const int step = GridStep(out.width, out.height);
+  for (int y = 0; y < out.height; y += step) {
+    for (int x = 0; x < out.width; x += step) {
+      const testing::Rgb pixel = testing::PixelAt(image, x, y);
+      out.values.push_back(Luma(pixel.red, pixel.green, pixel.blue));
+    }
+  }
+  return out;
+}
+
+// Pearson's correlation of two series of the same length, over the pairs where both are numbers
+// (floating-point pages mark missing data as NaN); 1 when either does not vary.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double n = 0, meanA = 0, meanB = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!std::isfinite(a[i]) || !std::isfinite(b[i])) continue;
+    n += 1;
+    meanA += a[i];
+    meanB += b[i];
+  }
+  meanA /= n;
+  meanB /= n;
+  double covariance = 0, varianceA = 0, varianceB = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!std::isfinite(a[i]) || !std::isfinite(b[i])) continue;
+    covariance += (a[i] - meanA) * (b[i] - meanB);
+    varianceA += (a[i] - meanA) * (a[i] - meanA);
+    varianceB += (b[i] - meanB) * (b[i] - meanB);
+  }
+  if (varianceA <= 0 || varianceB <= 0) return 1.0;
+  return covariance / std::sqrt(varianceA * varianceB);
 }
 
 enum class Outcome { Converted, Failed, Crashed, Hung };
@@ -154,10 +297,6 @@ TEST(RealFiles, EveryFileConvertsOrFailsCleanly) {
               << " file(s)\n";
 
     if (row.fileClass != "valid") continue;
-    if (kNotConvertible.contains(row.name)) {
-      EXPECT_STREQ(OutcomeName(outcome), "failed") << "now converts: take it off the list";
-      continue;
-    }
     EXPECT_STREQ(OutcomeName(outcome), "converted");
     if (written.empty()) {
       ADD_FAILURE() << "nothing written";
@@ -179,6 +318,45 @@ TEST(RealFiles, EveryFileConvertsOrFailsCleanly) {
       EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + writtenProfile->size),
                 FirstPageIccProfile(corpus + row.name));
     }
+    // And it shows what a reference decoder shows.
+    const std::optional<Luminance> reference = ReferenceLuminance(corpus + row.name);
+    if (!reference) {
+      ADD_FAILURE() << "no reference decode";
+      continue;
+    }
+    const Luminance shown = ImageLuminance(first);
+    ASSERT_EQ(shown.values.size(), reference->values.size());
+    const double correlation = Correlation(shown.values, reference->values);
+    std::cout << "    " << row.name << ": correlation with the reference " << correlation << "\n";
+    EXPECT_GT(correlation, 0.9);
+  }
+}
+
+// Pages FreeImage decodes come out byte for byte as FreeImage's own decode of the page,
+// brought to the output depth and written as JPEG: the second decoder, the colour management
+// and the orientation leave them alone.
+TEST(RealFiles, PagesFreeImageDecodesAreWrittenAsBefore) {
+  const std::string corpus = testing::CorpusFolder();
+  if (corpus.empty()) {
+    GTEST_SKIP() << "no real TIFF files: ../shared/corpus/tiff/ is absent beside the project";
+  }
+  for (const char* name : {"hopper.tif", "quad-lzw.tif", "cramps-tile.tif", "hopper_g4.tif",
+                           "tiff_strip_cmyk_jpeg.tif", "hopper.Lab.tif", "chifley_logo.tif"}) {
+    SCOPED_TRACE(name);
+    testing::TempDir out;
+    Settings settings = testing::DefaultSettings();
+    RunState state = testing::JpegRun(settings, out.Path(), corpus + name);
+    ASSERT_TRUE(ConvertFile(settings, state, ConversionContext{}));
+    const std::vector<std::string> written = testing::FileNames(out.Path());
+    ASSERT_EQ(written.size(), 1u);
+
+    RunState plain = testing::JpegRun(settings, out.Path(), corpus + name);
+    Bitmap page = Adopt(FreeImage_Load(FIF_TIFF, (corpus + name).c_str(), 0));
+    ASSERT_TRUE(page);
+    plain.sourceDepth = BppOf(page);
+    page = OutputDepthStage(std::move(page), plain);
+    EXPECT_TRUE(testing::ReadBytes(out.File(written[0])) ==
+                testing::EncodeJpeg(page, plain.saveFlags));
   }
 }
 
