@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -282,6 +283,40 @@ TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
        {"out/sub"}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ConsoleTest, TheOrientationTagTurnsPagesUnlessAnOptionOrProfileSaysNot) {
+  // A 40 x 30 page whose tag says it is shown turned a quarter clockwise, 30 x 40.
+  TIFF* tiff = TIFFOpen(dir.File("turned.tif").c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 40);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 30);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+  std::string pixels(40 * 30, '\x60');
+  TIFFWriteEncodedStrip(tiff, 0, pixels.data(), static_cast<tmsize_t>(pixels.size()));
+  TIFFClose(tiff);
+  testing::WriteBytes(dir.File("stored.ini"), "[CLI]\n--no-tiff-orientation = 1\n");
+
+  const struct {
+    std::vector<std::string> options;
+    int width, height;
+  } cases[] = {
+      {{}, 30, 40}, {{"--no-tiff-orientation"}, 40, 30}, {{"--profile=stored.ini"}, 40, 30}};
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"-q", "-i", "turned.tif", "-o", "out"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    FIBITMAP* image = FreeImage_Load(FIF_JPEG, dir.File("out/turned.jpg").c_str(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(image), static_cast<unsigned>(c.width));
+    EXPECT_EQ(FreeImage_GetHeight(image), static_cast<unsigned>(c.height));
+    FreeImage_Unload(image);
+  }
 }
 
 TEST_F(ConsoleTest, DebugLinesFollowTheOptionsInOrder) {

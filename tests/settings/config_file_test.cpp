@@ -66,6 +66,7 @@ TEST_F(ConfigFileTest, DefaultFileIsByteExact) {
                 "[Input]",
                 "Format = tiff",
                 "TIFF Frame Loading = 0",
+                "TIFF Orientation = 1",
                 "; ",
                 "[Output]",
                 "Format = jpg",
