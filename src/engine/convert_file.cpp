@@ -108,14 +108,9 @@ Bitmap StretchFloat(const Bitmap& image) {
     low = 0.0;
     high = 1.0;
   }
-  Bitmap out = Adopt(FreeImage_Allocate(width, height, colours == 1 ? 8 : 24));
+  Bitmap out =
+      colours == 1 ? AllocateGrey(width, height) : Adopt(FreeImage_Allocate(width, height, 24));
   if (!out) return out;
-  if (colours == 1) {
-    RGBQUAD* palette = FreeImage_GetPalette(out.get());
-    for (int i = 0; i < 256; ++i) {
-      palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
-    }
-  }
   const double scale = 255.0 / (high - low);
   const int order[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
   for (int y = 0; y < height; ++y) {
@@ -129,11 +124,7 @@ Bitmap StretchFloat(const Bitmap& image) {
       }
     }
   }
-  FreeImage_CloneMetadata(out.get(), image.get());
-  const FIICCPROFILE* profile = FreeImage_GetICCProfile(image.get());
-  if (profile != nullptr && profile->size > 0) {
-    FreeImage_CreateICCProfile(out.get(), profile->data, profile->size);
-  }
+  CopyMetadataAndProfile(image.get(), out.get());
   return out;
 }
 

@@ -45,17 +45,12 @@ Bitmap TurnCounterClockwise(Bitmap image, int degrees) {
   if (BppOf(image) == 4) {
     Bitmap eight = Adopt(FreeImage_ConvertTo8Bits(image.get()));
     if (!eight) return eight;
-    FreeImage_CloneMetadata(eight.get(), image.get());
+    CopyMetadataAndProfile(image.get(), eight.get());
     image = std::move(eight);
   }
   Bitmap turned = Adopt(FreeImage_Rotate(image.get(), degrees));
   if (!turned) return turned;
-  FreeImage_CloneMetadata(turned.get(), image.get());
-  const FIICCPROFILE* profile = FreeImage_GetICCProfile(image.get());
-  if (profile != nullptr && profile->data != nullptr && profile->size > 0 &&
-      FreeImage_GetICCProfile(turned.get())->size == 0) {
-    FreeImage_CreateICCProfile(turned.get(), profile->data, profile->size);
-  }
+  CopyMetadataAndProfile(image.get(), turned.get());
   const bool quarter = degrees % 180 != 0;
   FreeImage_SetDotsPerMeterX(turned.get(), quarter ? FreeImage_GetDotsPerMeterY(image.get())
                                                    : FreeImage_GetDotsPerMeterX(image.get()));

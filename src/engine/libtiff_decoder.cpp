@@ -179,57 +179,6 @@ bool RgbaReaderIsExact(TIFF* tiff, const PageFormat& f) {
   return TIFFRGBAImageOK(tiff, message) != 0;
 }
 
-struct RgbaImageEnd {
-  void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
-};
-
-// Nothing when the reader turns the page down after all (it accepts separate subsampled YCbCr
-// planes at first, for one).
-std::optional<LibtiffDecode> DecodeWithRgbaReader(TIFF* tiff, const PageFormat& f) {
-  char message[1024] = {};
-  TIFFRGBAImage reader{};
-  if (!TIFFRGBAImageBegin(&reader, tiff, 0, message)) return std::nullopt;
-  const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&reader);
-  // Rows in the order they are stored: the page's orientation is applied later, the same way
-  // for every decoder.
-  reader.req_orientation = reader.orientation;
-
-  const bool grey = f.model == Model::Grey;
-  Bitmap image = Adopt(
-      FreeImage_Allocate(static_cast<int>(f.width), static_cast<int>(f.height), grey ? 8 : 24));
-  std::vector<uint32_t> raster;
-  const auto rasterSize = Multiply(f.width, f.bandRows);
-  if (!image || !rasterSize || !Allocate(raster, *rasterSize)) return Failed("out of memory");
-  if (grey) {
-    RGBQUAD* palette = FreeImage_GetPalette(image.get());
-    for (int i = 0; i < 256; ++i) {
-      palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
-    }
-  }
-  for (uint32_t top = 0; top < f.height; top += f.bandRows) {
-    const uint32_t rows = std::min(f.bandRows, f.height - top);
-    reader.row_offset = static_cast<int>(top);
-    reader.col_offset = 0;
-    if (!TIFFRGBAImageGet(&reader, raster.data(), f.width, rows)) {
-      return Failed("unreadable data");
-    }
-    for (uint32_t r = 0; r < rows; ++r) {
-      const uint32_t* in = raster.data() + static_cast<size_t>(r) * f.width;
-      BYTE* line = FreeImage_GetScanLine(image.get(), static_cast<int>(f.height - 1 - (top + r)));
-      for (uint32_t x = 0; x < f.width; ++x) {
-        if (grey) {
-          line[x] = static_cast<BYTE>(TIFFGetR(in[x]));
-        } else {
-          line[3 * x + FI_RGBA_RED] = static_cast<BYTE>(TIFFGetR(in[x]));
-          line[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(TIFFGetG(in[x]));
-          line[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(TIFFGetB(in[x]));
-        }
-      }
-    }
-  }
-  return LibtiffDecode{std::move(image), {}};
-}
-
 // One plane of the page as stored: all samples when they are interleaved, else one sample.
 struct Plane {
   uint32_t width = 0;
@@ -302,7 +251,7 @@ void Unpack(const PageFormat& f, const uint8_t* in, size_t count, double* out) {
   }
 }
 
-// Reads band `index` (full-resolution rows starting at `top`) of every plane.
+// Reads the band of rows starting at full-resolution row `top`, from every plane.
 bool ReadBand(TIFF* tiff, const PageFormat& f, uint32_t top, std::vector<Plane>& planes,
               std::vector<uint8_t>& tile) {
   for (size_t p = 0; p < planes.size(); ++p) {
@@ -318,6 +267,7 @@ bool ReadBand(TIFF* tiff, const PageFormat& f, uint32_t top, std::vector<Plane>&
       continue;
     }
     const uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
+    if (tileRowBytes == 0 || tileRowBytes * rows > tile.size()) return false;
     for (uint32_t left = 0; left < f.width; left += f.tileWidth) {
       if (TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, sample), tile.data(),
                               static_cast<tmsize_t>(tile.size())) < 0) {
@@ -416,15 +366,8 @@ Bitmap AllocateTarget(Target target, const PageFormat& f) {
   const int width = static_cast<int>(f.width);
   const int height = static_cast<int>(f.height);
   switch (target) {
-    case Target::Grey8: {
-      Bitmap image = Adopt(FreeImage_Allocate(width, height, 8));
-      if (!image) return image;
-      RGBQUAD* palette = FreeImage_GetPalette(image.get());
-      for (int i = 0; i < 256; ++i) {
-        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
-      }
-      return image;
-    }
+    case Target::Grey8:
+      return AllocateGrey(width, height);
     case Target::Rgb24:
       return Adopt(FreeImage_Allocate(width, height, 24));
     case Target::Rgba32:
@@ -496,6 +439,50 @@ void WriteRow(Target target, BYTE* line, uint32_t width, const double* colour,
       }
     }
   }
+}
+
+struct RgbaImageEnd {
+  void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
+};
+
+// Nothing when the reader turns the page down after all (it accepts separate subsampled YCbCr
+// planes at first, for one).
+std::optional<LibtiffDecode> DecodeWithRgbaReader(TIFF* tiff, const PageFormat& f) {
+  char message[1024] = {};
+  TIFFRGBAImage reader{};
+  if (!TIFFRGBAImageBegin(&reader, tiff, 0, message)) return std::nullopt;
+  const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&reader);
+  // Rows in the order they are stored: the page's orientation is applied later, the same way
+  // for every decoder.
+  reader.req_orientation = reader.orientation;
+
+  const bool grey = f.model == Model::Grey;
+  Bitmap image = AllocateTarget(grey ? Target::Grey8 : Target::Rgb24, f);
+  std::vector<uint32_t> raster;
+  const auto rasterSize = Multiply(f.width, f.bandRows);
+  if (!image || !rasterSize || !Allocate(raster, *rasterSize)) return Failed("out of memory");
+  for (uint32_t top = 0; top < f.height; top += f.bandRows) {
+    const uint32_t rows = std::min(f.bandRows, f.height - top);
+    reader.row_offset = static_cast<int>(top);
+    reader.col_offset = 0;
+    if (!TIFFRGBAImageGet(&reader, raster.data(), f.width, rows)) {
+      return Failed("unreadable data");
+    }
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint32_t* in = raster.data() + static_cast<size_t>(r) * f.width;
+      BYTE* line = FreeImage_GetScanLine(image.get(), static_cast<int>(f.height - 1 - (top + r)));
+      for (uint32_t x = 0; x < f.width; ++x) {
+        if (grey) {
+          line[x] = static_cast<BYTE>(TIFFGetR(in[x]));
+        } else {
+          line[3 * x + FI_RGBA_RED] = static_cast<BYTE>(TIFFGetR(in[x]));
+          line[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(TIFFGetG(in[x]));
+          line[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(TIFFGetB(in[x]));
+        }
+      }
+    }
+  }
+  return LibtiffDecode{std::move(image), {}};
 }
 
 LibtiffDecode DecodeSamples(TIFF* tiff, const PageFormat& f, const TiffPageTags& tags,
