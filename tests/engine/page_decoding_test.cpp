@@ -222,6 +222,13 @@ TEST(SecondDecoder, ReadsWhatFreeImageCannotAndFailsCleanlyOnTheRest) {
   ASSERT_TRUE(testing::WriteLibtiff(dir.File("wide.tif"), {wide}));
   pages = ConvertedPages(testing::DefaultSettings(), dir.File("wide.tif"), &failure);
   EXPECT_EQ(failure, "cannot decode 24-bit samples on page 1");
+
+  // A page only libtiff reads, with a broken code stream: unreadable data, nothing saved.
+  testing::RawTiffPage garbled{64, 64, 5, std::string(40, '\xFF'), {}, 2};
+  testing::WriteBytes(dir.File("garbled.tif"), testing::BuildRawTiff({garbled}));
+  pages = ConvertedPages(testing::DefaultSettings(), dir.File("garbled.tif"), &failure);
+  EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(failure, "unreadable data on page 1");
 }
 
 }  // namespace
