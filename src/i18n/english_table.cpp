@@ -139,6 +139,7 @@ constexpr LanguagePair kEnglishTable[] = {
     {"BGRA", "BGR 32-bit"},
     {"RGBA", "RGB 32-bit"},
     {"Frame Loading", "Frame Loading:"},
+    {"Apply Orientation", "Apply Orientation:"},
     {"All Frames", "All"},
     {"First Frame", "First"},
     {"Middle Frame", "Middle"},

@@ -36,8 +36,7 @@ inline std::string FileText(const std::string& path) {
 }
 
 // Settings the window shows no control for: bookkeeping, the window's geometry, the lists the
-// choosers extend, the colour-correction switch that OK derives, and the TIFF orientation
-// switch, which only the console, profiles and config.ini set.
+// choosers extend, and the colour-correction switch that OK derives.
 inline const std::set<std::string> kUnbound = {"General/CFG",
                                                "General/Language",
                                                "General/Update Date",
@@ -46,7 +45,6 @@ inline const std::set<std::string> kUnbound = {"General/CFG",
                                                "Window/Height",
                                                "Window/X",
                                                "Window/Y",
-                                               "Input/TIFF Orientation",
                                                "Adjustment/Do Image Color Correction",
                                                "Watermark/Fonts",
                                                "Watermark/Font Colors",

@@ -61,7 +61,9 @@ std::vector<SubPageSpec> InputSubPages() {
         Number("Image Height", g, "RAW Image Height", "Pixels"),
         Drop("Tone Mapping", g, "RAW Tone Mapping",
              {"None", "Linear", "Adaptive Logarithmic", "DR Reduction", "Gradient Domain"})}},
-      {"tiff", {Drop("Frame Loading", g, "TIFF Frame Loading", kFrameLoading)}},
+      {"tiff",
+       {Drop("Frame Loading", g, "TIFF Frame Loading", kFrameLoading),
+        Check("Apply Orientation", g, "TIFF Orientation")}},
   };
 }
 
