@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace pictorix {
 namespace {
@@ -39,6 +40,35 @@ uint32_t HexPair(char high, char low) {
   return second < 0 ? static_cast<uint32_t>(first) : static_cast<uint32_t>(first * 16 + second);
 }
 
+// A right-angle turn counter-clockwise of any whole-byte pixel type, moving each pixel's bytes
+// as they are. FreeImage's own turn refuses some of the types a page may be decoded to (double
+// samples among them), and a turn needs no arithmetic on the samples.
+Bitmap TurnPixelsCounterClockwise(const Bitmap& image, int degrees) {
+  const int width = WidthOf(image);
+  const int height = HeightOf(image);
+  const bool quarter = degrees % 180 != 0;
+  const int turnedWidth = quarter ? height : width;
+  const int turnedHeight = quarter ? width : height;
+  Bitmap turned = Adopt(FreeImage_AllocateT(FreeImage_GetImageType(image.get()), turnedWidth,
+                                            turnedHeight, BppOf(image)));
+  if (!turned) return turned;
+  const size_t pixelBytes = static_cast<size_t>(BppOf(image) / 8);
+  // Rows counted from the top; FreeImage keeps them bottom-up.
+  auto pixel = [pixelBytes](FIBITMAP* bitmap, int x, int rowFromTop) {
+    const int row = static_cast<int>(FreeImage_GetHeight(bitmap)) - 1 - rowFromTop;
+    return FreeImage_GetScanLine(bitmap, row) + static_cast<size_t>(x) * pixelBytes;
+  };
+  for (int y = 0; y < turnedHeight; ++y) {
+    for (int x = 0; x < turnedWidth; ++x) {
+      int fromX = width - 1 - x, fromY = height - 1 - y;  // 180 degrees
+      if (degrees == 90) fromX = width - 1 - y, fromY = x;
+      if (degrees == 270) fromX = y, fromY = height - 1 - x;
+      std::memcpy(pixel(turned.get(), x, y), pixel(image.get(), fromX, fromY), pixelBytes);
+    }
+  }
+  return turned;
+}
+
 // A right-angle turn counter-clockwise that keeps what the page carries besides its pixels.
 Bitmap TurnCounterClockwise(Bitmap image, int degrees) {
   // FreeImage turns 4-bit images only by way of 8 bits.
@@ -48,7 +78,9 @@ Bitmap TurnCounterClockwise(Bitmap image, int degrees) {
     CopyMetadataAndProfile(image.get(), eight.get());
     image = std::move(eight);
   }
-  Bitmap turned = Adopt(FreeImage_Rotate(image.get(), degrees));
+  Bitmap turned = FreeImage_GetImageType(image.get()) == FIT_BITMAP
+                      ? Adopt(FreeImage_Rotate(image.get(), degrees))
+                      : TurnPixelsCounterClockwise(image, degrees);
   if (!turned) return turned;
   CopyMetadataAndProfile(image.get(), turned.get());
   const bool quarter = degrees % 180 != 0;

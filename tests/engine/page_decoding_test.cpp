@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/convert_file.h"
+#include "engine/geometry_stages.h"
 #include "engine_test_support.h"
 #include "support/temp_dir.h"
 
@@ -30,28 +32,29 @@ int Distance(const Rgb& a, const Rgb& b) {
 const Rgb kShown[2][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
                           {{255, 255, 0}, {0, 255, 255}, {255, 0, 255}}};
 
+// Where the shown pixel (X, Y) is stored, for a page stored `width` x `height`.
+struct OrientationCase {
+  uint16_t orientation;
+  bool sideways;  // stored with rows and columns swapped
+  int (*storedX)(int x, int y, int width);
+  int (*storedY)(int x, int y, int height);
+};
+const OrientationCase kOrientations[] = {
+    {1, false, [](int x, int, int) { return x; }, [](int, int y, int) { return y; }},
+    {2, false, [](int x, int, int w) { return w - 1 - x; }, [](int, int y, int) { return y; }},
+    {3, false, [](int x, int, int w) { return w - 1 - x; },
+     [](int, int y, int h) { return h - 1 - y; }},
+    {4, false, [](int x, int, int) { return x; }, [](int, int y, int h) { return h - 1 - y; }},
+    {5, true, [](int, int y, int) { return y; }, [](int x, int, int) { return x; }},
+    {6, true, [](int, int y, int) { return y; }, [](int x, int, int h) { return h - 1 - x; }},
+    {7, true, [](int, int y, int w) { return w - 1 - y; },
+     [](int x, int, int h) { return h - 1 - x; }},
+    {8, true, [](int, int y, int w) { return w - 1 - y; }, [](int x, int, int) { return x; }},
+};
+
 TEST(PageOrientation, EveryTagValueShowsThePictureUprightUnlessSwitchedOff) {
-  // Where the shown pixel (X, Y) is stored, for a page stored `width` x `height`.
-  struct Case {
-    uint16_t orientation;
-    bool sideways;  // stored with rows and columns swapped
-    int (*storedX)(int x, int y, int width);
-    int (*storedY)(int x, int y, int height);
-  };
-  const Case cases[] = {
-      {1, false, [](int x, int, int) { return x; }, [](int, int y, int) { return y; }},
-      {2, false, [](int x, int, int w) { return w - 1 - x; }, [](int, int y, int) { return y; }},
-      {3, false, [](int x, int, int w) { return w - 1 - x; },
-       [](int, int y, int h) { return h - 1 - y; }},
-      {4, false, [](int x, int, int) { return x; }, [](int, int y, int h) { return h - 1 - y; }},
-      {5, true, [](int, int y, int) { return y; }, [](int x, int, int) { return x; }},
-      {6, true, [](int, int y, int) { return y; }, [](int x, int, int h) { return h - 1 - x; }},
-      {7, true, [](int, int y, int w) { return w - 1 - y; },
-       [](int x, int, int h) { return h - 1 - x; }},
-      {8, true, [](int, int y, int w) { return w - 1 - y; }, [](int x, int, int) { return x; }},
-  };
   testing::TempDir dir;
-  for (const Case& c : cases) {
+  for (const OrientationCase& c : kOrientations) {
     SCOPED_TRACE("orientation " + std::to_string(c.orientation));
     LibtiffPage page;
     page.width = c.sideways ? 2 : 3;
@@ -88,6 +91,53 @@ TEST(PageOrientation, EveryTagValueShowsThePictureUprightUnlessSwitchedOff) {
       for (int x = 0; x < 3; ++x) {
         EXPECT_EQ(PixelAt(stored[0], c.storedX(x, y, page.width), c.storedY(x, y, page.height)),
                   kShown[y][x]);
+      }
+    }
+  }
+}
+
+// Pages decoded to 16-bit, float and double samples turn as exactly as 8-bit ones: every
+// pixel's bytes land where the tag says. FreeImage's own turn refuses some of these types.
+TEST(PageOrientation, TurnsEveryPixelTypeADecoderHandsOn) {
+  const struct {
+    FREE_IMAGE_TYPE type;
+    int bpp;
+  } types[] = {{FIT_BITMAP, 8}, {FIT_BITMAP, 24}, {FIT_BITMAP, 32}, {FIT_UINT16, 16},
+               {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_FLOAT, 32},  {FIT_DOUBLE, 64},
+               {FIT_RGBF, 96},  {FIT_RGBAF, 128}};
+  const Settings settings = testing::DefaultSettings();
+  for (const auto& t : types) {
+    for (const OrientationCase& c : kOrientations) {
+      SCOPED_TRACE("type " + std::to_string(t.type) + " bpp " + std::to_string(t.bpp) +
+                   " orientation " + std::to_string(c.orientation));
+      const int width = c.sideways ? 2 : 3, height = c.sideways ? 3 : 2;
+      const size_t pixelBytes = static_cast<size_t>(t.bpp / 8);
+      // Every byte of a stored pixel holds that pixel's number, counted from the top left.
+      auto at = [pixelBytes](FIBITMAP* bitmap, int x, int y) {
+        return FreeImage_GetScanLine(bitmap,
+                                     static_cast<int>(FreeImage_GetHeight(bitmap)) - 1 - y) +
+               static_cast<size_t>(x) * pixelBytes;
+      };
+      Bitmap stored = Adopt(FreeImage_AllocateT(t.type, width, height, t.bpp));
+      ASSERT_TRUE(stored);
+      if (t.bpp == 8) {
+        RGBQUAD* palette = FreeImage_GetPalette(stored.get());
+        for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+      }
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+          std::memset(at(stored.get(), x, y), 1 + y * width + x, pixelBytes);
+      }
+      Bitmap shown = OrientationStage(std::move(stored), settings, c.orientation);
+      ASSERT_TRUE(shown);
+      ASSERT_EQ(WidthOf(shown), 3);
+      ASSERT_EQ(HeightOf(shown), 2);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+          const int expected = 1 + c.storedY(x, y, height) * width + c.storedX(x, y, width);
+          const BYTE* bytes = at(shown.get(), x, y);
+          for (size_t b = 0; b < pixelBytes; ++b) EXPECT_EQ(bytes[b], expected) << x << "," << y;
+        }
       }
     }
   }
