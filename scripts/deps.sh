@@ -8,7 +8,8 @@ packages=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config clang-format
   # image engine and the libraries behind it
-  libfreeimage-dev libtiff-dev libpng-dev libjpeg-dev libarchive-dev
+  libfreeimage-dev libtiff-dev libpng-dev libjpeg-dev libjpeg62-turbo-dev
+  libarchive-dev
   # colour management of CMYK and Lab pages
   liblcms2-dev
   # drawing, fonts and the window front end

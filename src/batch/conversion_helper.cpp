@@ -90,12 +90,13 @@ HelperResult Convert(const HelperJob& job, const Settings& settings, RunState& s
   HelperResult result;
   result.id = job.id;
   result.converted = ConvertPages(
-      settings, state, context, [&](const Bitmap& image, const PageFacts& page, RunState& s) {
+      settings, state, context, [&](FinishedPage& finished, const PageFacts& page, RunState& s) {
         // Pages wait in the output folder itself until the run names them; from
         // there a rename puts them in any subfolder below it.
         std::string error;
-        std::string temporary =
-            image ? SaveToTemporary(image, s.formatId, s.saveFlags, s.outputFolder, &error) : "";
+        std::string temporary = finished.Ready() ? TemporaryFor(finished, s.formatId, s.saveFlags,
+                                                                s.outputFolder, &error)
+                                                 : "";
         const bool saved = !temporary.empty();
         if (!saved && s.failureReason.empty() && !error.empty()) s.failureReason = error;
         result.pages.push_back({page, std::move(temporary)});

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/bitmap.h"
 #include "engine/colour_profile.h"
@@ -19,6 +20,7 @@
 #include "engine/output_file.h"
 #include "engine/output_naming.h"
 #include "engine/overlay_stages.h"
+#include "engine/streaming_jpeg.h"
 #include "engine/tiff_page_reader.h"
 
 namespace pictorix {
@@ -274,6 +276,15 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
       allSaved = false;
       if (state.failureReason.empty()) state.failureReason = reason + onPage;
     };
+    const auto finish = [&](FinishedPage&& finished, int width, int height) {
+      // The next page's stages (a watermark naming "%width%") see this page's size.
+      state.outputWidth = width;
+      state.outputHeight = height;
+      if (!save(finished, {page + 1, numberPages, width, height, state.outputDepth}, state)) {
+        fail("cannot write");
+      }
+      if (!finished.encoded.empty()) DiscardTemporary(finished.encoded);
+    };
     const std::optional<TiffPageTags> pageTags = reader.Read(page);
     if (!pageTags) {
       fail("unreadable directory");
@@ -289,6 +300,26 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
     // file holds is cut short, however large it claims to be.
     if (stored == COMPRESSION_NONE && tags.uncompressedBytes > fileSize) {
       fail("truncated data");
+      continue;
+    }
+    // A huge page that streams needs a few strips, not the whole picture: never refused for it.
+    if (const std::optional<StreamingPlan> plan = PlanStreaming(
+            reader.Directory(), tags, tags.compression.value_or(compression), settings, state)) {
+      if (tags.compression) compression = *tags.compression;
+      state.sourceDepth = plan->sourceDepth;
+      FinishedPage streamed;
+      std::string error;
+      const StreamOutcome outcome =
+          StreamToTemporary(reader.Directory(), *plan, state.outputFolder, streamed.encoded, error);
+      if (outcome == StreamOutcome::UnreadableData) {
+        fail(error);
+        continue;
+      }
+      if (outcome == StreamOutcome::WriteFailed && state.failureReason.empty()) {
+        state.failureReason = error;
+      }
+      OutputDepthStage(nullptr, state);
+      finish(std::move(streamed), static_cast<int>(plan->width), static_cast<int>(plan->height));
       continue;
     }
     if (state.memoryLimitBytes > 0 && PageMemoryNeed(tags) > state.memoryLimitBytes) {
@@ -327,13 +358,7 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
     image = WatermarkStage(std::move(image), settings, state, context, width, height);
     image = OutputDepthStage(std::move(image), state);
     if (!image) fail("cannot convert to the output format");
-
-    // The next page's stages (a watermark naming "%width%") see this page's size.
-    state.outputWidth = width;
-    state.outputHeight = height;
-    if (!save(image, {page + 1, numberPages, width, height, state.outputDepth}, state)) {
-      fail("cannot write");
-    }
+    finish({std::move(image), {}}, width, height);
   }
   return allSaved;
 }
@@ -362,20 +387,27 @@ std::string NameOutputPage(const Settings& settings, RunState& state, const Page
              : state.outputPath;
 }
 
+std::string TemporaryFor(FinishedPage& page, int32_t formatId, int32_t saveFlags,
+                         const std::string& finalPath, std::string* error) {
+  if (!page.encoded.empty()) return std::exchange(page.encoded, {});
+  return SaveToTemporary(page.image, formatId, saveFlags, finalPath, error);
+}
+
 bool ConvertFile(const Settings& settings, RunState& state, const ConversionContext& context) {
-  return ConvertPages(
-      settings, state, context,
-      [&settings](const Bitmap& image, const PageFacts& page, RunState& state) {
-        const std::string target = NameOutputPage(settings, state, page);
-        if (!image || !OutputNameFree(state, target)) return false;
-        std::string error;
-        if (!SaveOutputFile(image, state.formatId, state.saveFlags, target, &error)) {
-          if (state.failureReason.empty()) state.failureReason = error;
-          return false;
-        }
-        RecordOutputName(state, target);
-        return true;
-      });
+  return ConvertPages(settings, state, context,
+                      [&settings](FinishedPage& finished, const PageFacts& page, RunState& state) {
+                        const std::string target = NameOutputPage(settings, state, page);
+                        if (!finished.Ready() || !OutputNameFree(state, target)) return false;
+                        std::string error;
+                        const std::string temporary =
+                            TemporaryFor(finished, state.formatId, state.saveFlags, target, &error);
+                        if (temporary.empty() || !CommitTemporary(temporary, target, &error)) {
+                          if (state.failureReason.empty()) state.failureReason = error;
+                          return false;
+                        }
+                        RecordOutputName(state, target);
+                        return true;
+                      });
 }
 
 }  // namespace pictorix

@@ -30,13 +30,30 @@ struct PageFacts {
   int32_t outputDepth = 0;  // after the output-depth stage ("%bpp%")
 };
 
-// Receives each finished page that reached the save step; returns whether it was saved.
-using PageSaver = std::function<bool(const Bitmap& image, const PageFacts& page, RunState& state)>;
+// A page that reached the save step: the finished bitmap, or, for a page streamed from its strips
+// straight into the output format, the temporary file in the output folder that already holds
+// it. A saver that keeps the temporary file takes it (clears `encoded`); one left is removed.
+struct FinishedPage {
+  Bitmap image;
+  std::string encoded;
+  bool Ready() const { return image || !encoded.empty(); }
+};
+
+// A temporary file in the folder of `finalPath` holding `page` in the output format: the
+// streamed page's own (taken from it), or the bitmap saved with `formatId` and `saveFlags`.
+// Empty when that failed, with `error` (when given) saying why.
+std::string TemporaryFor(FinishedPage& page, int32_t formatId, int32_t saveFlags,
+                         const std::string& finalPath, std::string* error = nullptr);
+
+// Receives each finished page that reached the save step (not Ready() when it could not be
+// brought to the output format); returns whether it was saved.
+using PageSaver =
+    std::function<bool(FinishedPage& finished, const PageFacts& page, RunState& state)>;
 
 // ConvertFile without the naming and saving: every selected page through the stages, each
-// finished page handed to `save` (a null image when the page could not be brought to the output
-// format, with the reason already set). Returns true when every selected page was saved; else
-// state.failureReason names the first failure: a page refused before decoding (unsupported
+// finished page handed to `save` (nothing Ready() when the page could not be brought to the
+// output format, with the reason already set). Returns true when every selected page was saved;
+// else state.failureReason names the first failure: a page refused before decoding (unsupported
 // compression, truncated data, over the memory limit), unreadable data, or what `save` set
 // there. This lets a page be written somewhere first and named later, by whoever
 // knows the naming counters at that moment.

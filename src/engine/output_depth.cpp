@@ -57,10 +57,13 @@ Bitmap ConvertDepth(Bitmap image, int depth, std::string_view extension) {
 
 }  // namespace
 
+int OutputDepthFor(const RunState& state, int sourceDepth) {
+  return state.automaticDepth ? ChooseAutomaticDepth(state.outputExtension, sourceDepth)
+                              : state.outputDepth;
+}
+
 Bitmap OutputDepthStage(Bitmap image, RunState& state) {
-  if (state.automaticDepth) {
-    state.outputDepth = ChooseAutomaticDepth(state.outputExtension, state.sourceDepth);
-  }
+  state.outputDepth = OutputDepthFor(state, state.sourceDepth);
   state.outputBpp = state.outputDepth;
   if (!image) return image;
   if (BppOf(image) == state.outputDepth) return image;

@@ -6,6 +6,9 @@
 
 namespace pictorix {
 
+// The depth OutputDepthStage brings a page loaded at `sourceDepth` bits per pixel to.
+int OutputDepthFor(const RunState& state, int sourceDepth);
+
 // Converts to the run's output depth. In automatic mode the depth is chosen per page from the
 // format's allowed depths by the depth the page had when loaded (the first allowed depth at
 // least that deep, else the deepest) and stored in `state` as the output depth. A depth no

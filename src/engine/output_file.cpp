@@ -51,7 +51,8 @@ struct MemoryCloser {
 };
 using MemoryBlock = std::unique_ptr<FIMEMORY, MemoryCloser>;
 
-// Writes all `size` bytes; false with errno set on the first failing write.
+}  // namespace
+
 bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   for (size_t done = 0; done < size;) {
     const ssize_t w = write(fd, bytes + done, size - done);
@@ -64,6 +65,8 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   }
   return true;
 }
+
+namespace {
 
 bool CopyFileContents(const std::string& from, const std::string& to, int& problem) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -99,6 +102,28 @@ bool CopyFileContents(const std::string& from, const std::string& to, int& probl
 
 }  // namespace
 
+std::string WriteTemporary(const std::string& folder, const ContentWriter& write,
+                           std::string* error) {
+  std::string temporaryPath = CreateTemporaryFile(folder);
+  if (temporaryPath.empty()) {
+    if (error != nullptr) *error = CannotWrite(errno);
+    return {};
+  }
+  const int fd = open(temporaryPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  std::string why = fd < 0 ? CannotWrite(errno) : "";
+  if (why.empty() && !write(fd, why) && why.empty()) why = "cannot write";
+  // On disk before the rename makes it the output, so a crash never leaves a short file
+  // under the final name.
+  if (why.empty() && fsync(fd) != 0) why = CannotWrite(errno);
+  if (fd >= 0 && close(fd) != 0 && why.empty()) why = CannotWrite(errno);
+  if (!why.empty()) {
+    DiscardTemporary(temporaryPath);
+    if (error != nullptr) *error = why;
+    return {};
+  }
+  return temporaryPath;
+}
+
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
                             const std::string& finalPath, std::string* error) {
   const auto failed = [&](const std::string& why) {
@@ -117,21 +142,14 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
   DWORD size = 0;
   if (!FreeImage_AcquireMemory(encoded.get(), &bytes, &size))
     return failed("cannot encode the image");
-
-  std::string temporaryPath = CreateTemporaryFile(FolderPart(finalPath));
-  if (temporaryPath.empty()) return failed(CannotWrite(errno));
-  const int fd = open(temporaryPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  int problem = fd < 0 ? errno : 0;
-  if (problem == 0 && !WriteAll(fd, bytes, size)) problem = errno;
-  // On disk before the rename makes it the output, so a crash never leaves a short file
-  // under the final name.
-  if (problem == 0 && fsync(fd) != 0) problem = errno;
-  if (fd >= 0 && close(fd) != 0 && problem == 0) problem = errno;
-  if (problem != 0) {
-    DiscardTemporary(temporaryPath);
-    return failed(CannotWrite(problem));
-  }
-  return temporaryPath;
+  return WriteTemporary(
+      FolderPart(finalPath),
+      [&](int fd, std::string& why) {
+        if (WriteAll(fd, bytes, size)) return true;
+        why = CannotWrite(errno);
+        return false;
+      },
+      error);
 }
 
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/bitmap.h"
@@ -16,6 +17,19 @@ namespace pictorix {
 // with checked writes and flushed to the disk before this returns.
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
                             const std::string& finalPath, std::string* error = nullptr);
+
+// Writes the bytes of a file to the open descriptor `fd`, every write checked; false with
+// `error` set when it could not.
+using ContentWriter = std::function<bool(int fd, std::string& error)>;
+
+// Creates a new temporary file in `folder` (with trailing "/"), fills it with `write`, flushes it
+// to the disk and returns its path; empty when any of it failed, in which case nothing is left
+// behind and `error` (when given) says why.
+std::string WriteTemporary(const std::string& folder, const ContentWriter& write,
+                           std::string* error = nullptr);
+
+// Writes all `size` bytes to `fd`; false with errno set on the first failing write.
+bool WriteAll(int fd, const uint8_t* bytes, size_t size);
 
 // Moves a finished temporary file to `finalPath`, replacing any file of that name. When that
 // fails the temporary file is removed and `error` (when given) says why.

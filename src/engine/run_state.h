@@ -38,6 +38,10 @@ struct RunState {
   // Set once per run. What converting one page may take, in bytes; 0: no limit. A page that
   // declares more is refused before it is decoded.
   int64_t memoryLimitBytes = 0;
+  // Pages of at least this many pixels are converted strip by strip, in little memory, when
+  // their settings and layout allow it (and are then not refused for the memory limit); 0 never.
+  // Below this size holding the page whole costs little and is as fast. Tests lower it.
+  int64_t streamingMinPixels = 32'000'000;
   // The outputs this run has written, each with the input it was written for, so that no
   // output replaces another output of the same run.
   std::map<std::string, std::string> writtenOutputs;

@@ -152,7 +152,9 @@ TiffPageReader::~TiffPageReader() {
 bool TiffPageReader::Open() {
   if (!opened_) {
     opened_ = true;
-    tiff_ = TIFFOpen(path_.c_str(), "r");
+    // Read, not mapped: a page streamed from a file of gigabytes would otherwise count every
+    // byte of it as this process's memory.
+    tiff_ = TIFFOpen(path_.c_str(), "rm");
     current_ = 0;
   }
   return tiff_ != nullptr;

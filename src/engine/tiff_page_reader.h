@@ -70,6 +70,9 @@ class TiffPageReader {
   // The size of the file in bytes.
   uint64_t FileSize();
 
+  // libtiff's handle, on the directory of the page read last; null when the file is unreadable.
+  TIFF* Directory() { return Open() ? tiff_ : nullptr; }
+
  private:
   bool Open();
   Bitmap LoadThroughView(const TiffPageTags& tags, int flags);

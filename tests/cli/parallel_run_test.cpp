@@ -13,6 +13,7 @@
 
 #include "batch/child_processes.h"
 #include "cli/help_text.h"
+#include "engine/bitmap.h"
 #include "engine/image_library.h"
 #include "engine/output_file.h"
 #include "input/input_set.h"
@@ -160,9 +161,10 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
     SCOPED_TRACE(c.name);
     if (c.hugeBadFile && kAddressSanitizer) continue;
     // Two pages, so that the fault strikes with a temporary file already written; or one page
-    // that needs about 100 MB in memory while its file stays small.
+    // that needs about 90 MB in memory while its file stays small (and that is just too small
+    // to be streamed).
     if (c.hugeBadFile) {
-      testing::WriteTestTiff(dir.File("in/bad.tif"), 1, 6000, 6000, TIFF_DEFLATE);
+      testing::WriteTestTiff(dir.File("in/bad.tif"), 1, 6000, 5000, TIFF_DEFLATE);
     } else {
       testing::WriteTestTiff(dir.File("in/bad.tif"), 2, 40, 30);
     }
@@ -177,6 +179,19 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
     EXPECT_FALSE(fs::exists(dir.File("out/bad[1].jpg")));
     ExpectNothingLeft();
   }
+}
+
+TEST_F(ParallelRunTest, AHugePageIsStreamedWithinTheMemoryLimit) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own memory is not limited";
+  // 36 megapixels, more than 100 MB held whole: over the limit unless streamed.
+  testing::WriteTestTiff(dir.File("in/huge.tif"), 1, 6000, 6000, TIFF_DEFLATE);
+  const testing::ProgramResult result = Run({"--jobs=2", "--memory-limit=64"}, {});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(Contains(result.lines, "Files converted: 1 of 1")) << result.out;
+  const Bitmap written = Adopt(FreeImage_Load(FIF_JPEG, dir.File("out/huge.jpg").c_str(), 0));
+  EXPECT_EQ(WidthOf(written), 6000);
+  EXPECT_EQ(HeightOf(written), 6000);
+  ExpectNothingLeft();
 }
 
 TEST_F(ParallelRunTest, ARunWhereEveryFileFailsStillEndsCleanly) {

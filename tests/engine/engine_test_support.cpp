@@ -1,7 +1,10 @@
 #include "engine_test_support.h"
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/convert_file.h"
@@ -273,6 +276,78 @@ std::string CorpusFolder() {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return {};
   return std::filesystem::weakly_canonical(folder).string() + "/";
+}
+
+bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage>& pages) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) return false;
+  bool ok = true;
+  uint32_t seed = 12345;
+  for (const SampledTiffPage& page : pages) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
+    if (page.extraSample >= 0) {
+      const auto type = static_cast<uint16_t>(page.extraSample);
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &type);
+    }
+    if (page.resolutionUnit != 0) {
+      TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 150.0f);
+      TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 75.0f);
+      TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, page.resolutionUnit);
+    }
+    std::string profile(page.iccBytes, '\0');
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<char>(i * 7 + 3);
+    if (!profile.empty()) {
+      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
+    }
+    if (page.description != nullptr) TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.description);
+
+    const uint64_t rowBytes =
+        (uint64_t{page.width} * page.samplesPerPixel * page.bitsPerSample + 7) / 8;
+    std::vector<uint8_t> pixels(rowBytes * page.height);
+    const uint32_t span = page.high - page.low + 1;
+    for (size_t i = 0; i < pixels.size(); i += page.bitsPerSample / 8 + (page.bitsPerSample < 8)) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t value = page.bitsPerSample == 1 ? seed >> 24 : page.low + (seed >> 8) % span;
+      if (page.bitsPerSample == 16) {
+        const auto sample = static_cast<uint16_t>(value);
+        std::memcpy(&pixels[i], &sample, 2);
+      } else {
+        pixels[i] = static_cast<uint8_t>(value);
+      }
+    }
+    if (page.tileSide > 0) {
+      TIFFSetField(tiff, TIFFTAG_TILEWIDTH, page.tileSide);
+      TIFFSetField(tiff, TIFFTAG_TILELENGTH, page.tileSide);
+      const uint64_t tileRow =
+          (uint64_t{page.tileSide} * page.samplesPerPixel * page.bitsPerSample + 7) / 8;
+      std::vector<uint8_t> tile(tileRow * page.tileSide);
+      for (uint32_t y = 0; y < page.height; y += page.tileSide) {
+        for (uint32_t x = 0; x < page.width; x += page.tileSide) {
+          std::fill(tile.begin(), tile.end(), 0);
+          const uint64_t from = uint64_t{x} * page.samplesPerPixel * page.bitsPerSample / 8;
+          for (uint32_t r = 0; r < page.tileSide && y + r < page.height; ++r) {
+            std::memcpy(&tile[r * tileRow], &pixels[(y + r) * rowBytes + from],
+                        std::min(tileRow, rowBytes - from));
+          }
+          ok = ok && TIFFWriteTile(tiff, tile.data(), x, y, 0, 0) >= 0;
+        }
+      }
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+      for (uint32_t y = 0; y < page.height; ++y) {
+        ok = ok && TIFFWriteScanline(tiff, &pixels[y * rowBytes], y, 0) >= 0;
+      }
+    }
+    ok = ok && TIFFWriteDirectory(tiff);
+  }
+  TIFFClose(tiff);
+  return ok;
 }
 
 }  // namespace pictorix::testing

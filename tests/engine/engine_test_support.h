@@ -77,6 +77,28 @@ bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages
 std::vector<Bitmap> ConvertedPages(const Settings& settings, const std::string& input,
                                    std::string* failure = nullptr);
 
+// A page written with libtiff exactly as described, for layouts and tags FreeImage does not
+// write (tiles, 16-bit colour, extra samples, resolution units, ICC profiles). Its samples are a
+// fixed pseudo-random pattern drawn from `low`..`high` (a `low` equal to `high` gives a flat page).
+struct SampledTiffPage {
+  uint32_t width = 61;
+  uint32_t height = 37;
+  uint16_t samplesPerPixel = 1;
+  uint16_t bitsPerSample = 8;
+  uint16_t photometric = 1;  // min-is-black
+  int extraSample = -1;      // the type of one extra sample; -1 none
+  uint16_t compression = 1;
+  uint32_t rowsPerStrip = 5;
+  uint32_t tileSide = 0;   // square tiles of this side instead of strips
+  size_t iccBytes = 0;     // an ICC profile of this many bytes
+  int resolutionUnit = 0;  // 0: no resolution tags; else X 150, Y 75 in this unit
+  const char* description = nullptr;
+  uint32_t low = 0;
+  uint32_t high = 255;
+};
+// Appends one directory per page; false when libtiff refused any of it.
+bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage>& pages);
+
 // Loads any image file FreeImage recognises; null when it cannot.
 Bitmap LoadImage(const std::string& path);
 
