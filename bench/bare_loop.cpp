@@ -22,9 +22,17 @@
 
 namespace {
 
+// The page brought to the depth Pictorix's depth rule gives it for JPEG, by the shortest road
+// FreeImage offers, so that both write the same bytes: grey 16-bit pages are stretched to 8 bits
+// and then, being deeper than 8 bits when loaded, written as 24-bit colour.
 FIBITMAP* ForJpeg(FIBITMAP* page) {
-  if (FreeImage_GetImageType(page) != FIT_BITMAP)
-    return FreeImage_ConvertToStandardType(page, TRUE);
+  if (FreeImage_GetImageType(page) != FIT_BITMAP) {
+    FIBITMAP* standard = FreeImage_ConvertToStandardType(page, TRUE);
+    if (standard == nullptr) return FreeImage_ConvertTo24Bits(page);
+    FIBITMAP* colour = FreeImage_ConvertTo24Bits(standard);
+    FreeImage_Unload(standard);
+    return colour;
+  }
   const unsigned bpp = FreeImage_GetBPP(page);
   if (bpp == 24) return FreeImage_Clone(page);
   if (bpp == 8 && FreeImage_GetColorType(page) == FIC_MINISBLACK) return FreeImage_Clone(page);

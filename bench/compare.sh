@@ -5,7 +5,7 @@
 # a tool together) of each, and each one's wall time as a multiple of Pictorix's. Two more
 # rows show the floor: FreeImage alone decoding and saving every page, no stages, as many
 # processes as cores, with the allocator set up as Pictorix's helpers have it and as glibc
-# leaves it (their outputs are compared byte for byte).
+# leaves it (their outputs are compared byte for byte, with each other and with Pictorix's).
 #
 #   bench/compare.sh
 #
@@ -13,6 +13,11 @@
 # BENCH_SCALE  multiplies the number of files of every set (default 1; 0.25 for a quick look)
 # BENCH_SETS   a space-separated subset of the set folders to run
 # BENCH_REPEAT runs of each tool on each set, of which the fastest counts (default 1)
+# BENCH_HUGE   1 (default) adds the set of one 400-megapixel page (20000 x 20000 RGB,
+#              uncompressed strips, 1.2 GB), generated on first use and run by Pictorix,
+#              vipsthumbnail and the bare loop only; 0 leaves it out
+#
+# Every row also gives the tool's wall time as a multiple of the bare loop's on that set.
 #
 # Missing peers are installed with apt-get (through sudo when not root). Not run by the tests.
 set -euo pipefail
@@ -21,6 +26,7 @@ build=${BUILD_DIR:-$root/build}
 work=${BENCH_DIR:-/tmp/pictorix-compare}
 scale=${BENCH_SCALE:-1}
 repeat=${BENCH_REPEAT:-1}
+huge=${BENCH_HUGE:-1}
 jobs=$(nproc)
 
 peers=()
@@ -45,7 +51,16 @@ if [ ! -f "$corpus/complete" ]; then
   "$tools/bench_make_corpus" "$corpus" "$scale" >/dev/null
   touch "$corpus/complete"
 fi
+huge_set=7_rgb_400mp_none
+huge_folder=$work/huge
 sets=${BENCH_SETS:-$(cd "$corpus" && ls -d */ | tr -d / | tr '\n' ' ')}
+if [ "$huge" = 1 ] && [ -z "${BENCH_SETS:-}" ]; then sets="$sets $huge_set"; fi
+if [[ " $sets " == *" $huge_set "* ]] && [ ! -f "$huge_folder/complete" ]; then
+  rm -rf "$huge_folder"
+  mkdir -p "$huge_folder/$huge_set"
+  "$tools/bench_make_corpus" --huge "$huge_folder/$huge_set/rgb_400mp_000.tif" 20000 20000
+  touch "$huge_folder/complete"
+fi
 
 # ImageMagick's Debian policy caps a picture at 128 megapixels and its pixel cache at 256 MiB
 # of memory and 1 GiB of disk; the limits are raised so that the 96-megapixel set is converted
@@ -62,12 +77,18 @@ measure() {
   "$tools/bench_measure" "$@" 2>&1 >/dev/null | tail -n 1
 }
 
+set_folder() {
+  if [ "$1" = "$huge_set" ]; then echo "$huge_folder/$1"; else echo "$corpus/$1"; fi
+}
+
 run_tool() {
   local tool=$1 set=$2 out=$3
-  local files=("$corpus/$set"/*.tif)
+  local folder
+  folder=$(set_folder "$set")
+  local files=("$folder"/*.tif)
   case $tool in
     pictorix)
-      measure "$out" "$build/pictorix" -q -i "$corpus/$set/" -o "$out" --jpg-quality=95 \
+      measure "$out" "$build/pictorix" -q -i "$folder/" -o "$out" --jpg-quality=95 \
         --jpg-chroma=none ;;
     vipsthumbnail)
       # A size no picture reaches, and ">" so that nothing is enlarged: converted as it is.
@@ -95,10 +116,15 @@ declare -A total_wall total_cpu
 for tool in "${all_tools[@]}"; do total_wall[$tool]=0; total_cpu[$tool]=0; done
 
 echo "Corpus: $corpus (scale $scale), $(nproc) cores, Pictorix with default settings"
-printf '%-26s %-20s %9s %9s %9s %8s %s\n' set tool wall_s cpu_s peak_MB vs_pictorix note
+printf '%-26s %-20s %9s %9s %9s %8s %8s %s\n' set tool wall_s cpu_s peak_MB vs_pict vs_bare note
 for set in $sets; do
-  pictorix_wall=
+  declare -A wall_of=() cpu_of=() peak_of=() note_of=()
+  ran=()
   for tool in "${all_tools[@]}"; do
+    # The peers that hold a picture several times over in memory are left out of the huge page.
+    if [ "$set" = "$huge_set" ] && [[ " pictorix vipsthumbnail bare " != *" $tool "* ]]; then
+      continue
+    fi
     wall=
     for ((run = 0; run < repeat; ++run)); do
       read -r w c p s < <(run_tool "$tool" "$set" "$work/out-$tool")
@@ -106,12 +132,18 @@ for set in $sets; do
         wall=$w cpu=$c peak=$p status=$s
       fi
     done
-    [ -z "$pictorix_wall" ] && pictorix_wall=$wall
-    ratio=$(awk -v a="$wall" -v b="$pictorix_wall" 'BEGIN { printf "%.2f", a / b }')
     note=""
     [ "$status" != 0 ] && note="exit status $status"
     files=$(find "$work/out-$tool" -type f | wc -l)
     note="$note $files files"
+    # The floor is only a floor when it writes what Pictorix writes.
+    if [ "$tool" = bare ]; then
+      if diff -r -q "$work/out-pictorix" "$work/out-$tool" >/dev/null; then
+        note="$note, same bytes as pictorix"
+      else
+        note="$note, OUTPUT DIFFERS from pictorix"
+      fi
+    fi
     if [ "$tool" = bare-default-alloc ]; then
       if diff -r -q "$work/out-bare" "$work/out-$tool" >/dev/null; then
         note="$note, same bytes as bare"
@@ -119,14 +151,24 @@ for set in $sets; do
         note="$note, OUTPUT DIFFERS from bare"
       fi
     fi
-    printf '%-26s %-20s %9.2f %9.2f %9.0f %8s %s\n' "$set" "$tool" "$wall" "$cpu" "$peak" \
-      "$ratio" "$note"
+    wall_of[$tool]=$wall cpu_of[$tool]=$cpu peak_of[$tool]=$peak note_of[$tool]=$note
+    ran+=("$tool")
+    # The huge page is not run by every tool, so it stays out of the totals.
+    [ "$set" = "$huge_set" ] && continue
     total_wall[$tool]=$(awk -v a="${total_wall[$tool]}" -v b="$wall" 'BEGIN { print a + b }')
     total_cpu[$tool]=$(awk -v a="${total_cpu[$tool]}" -v b="$cpu" 'BEGIN { print a + b }')
   done
+  for tool in "${ran[@]}"; do
+    vs_pictorix=$(awk -v a="${wall_of[$tool]}" -v b="${wall_of[pictorix]}" \
+      'BEGIN { printf "%.2f", a / b }')
+    vs_bare=$(awk -v a="${wall_of[$tool]}" -v b="${wall_of[bare]}" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-26s %-20s %9.2f %9.2f %9.0f %8s %8s %s\n' "$set" "$tool" "${wall_of[$tool]}" \
+      "${cpu_of[$tool]}" "${peak_of[$tool]}" "$vs_pictorix" "$vs_bare" "${note_of[$tool]}"
+  done
+  unset wall_of cpu_of peak_of note_of
 done
 echo
-printf '%-26s %-20s %9s %9s %18s\n' "all sets" tool wall_s cpu_s vs_pictorix
+printf '%-26s %-20s %9s %9s %18s\n' "all sets but the huge" tool wall_s cpu_s vs_pictorix
 for tool in "${all_tools[@]}"; do
   ratio=$(awk -v a="${total_wall[$tool]}" -v b="${total_wall[pictorix]}" \
     'BEGIN { printf "%.2f", a / b }')

@@ -3,8 +3,11 @@
 // neither the TIFF codecs nor JPEG get an easy ride; the bilevel pages look like typed text.
 //
 //   bench_make_corpus FOLDER [SCALE]
+//   bench_make_corpus --huge FILE WIDTH HEIGHT
 //
-// SCALE (default 1) multiplies the number of files of every set, at least one each.
+// SCALE (default 1) multiplies the number of files of every set, at least one each. --huge writes
+// one RGB page of WIDTH x HEIGHT, uncompressed in strips, a row at a time: a page far larger
+// than the memory it is made in.
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -14,6 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <tiffio.h>
+
+#include <vector>
 
 #include "engine/image_library.h"
 
@@ -103,9 +110,50 @@ FIBITMAP* MakePicture(const Set& set, uint32_t seed) {
   return image;
 }
 
+// The same kind of picture as Sample draws, with the slow parts taken out of the loop.
+int WriteHugePage(const char* path, uint32_t width, uint32_t height) {
+  TIFF* tiff = TIFFOpen(path, "w");
+  if (tiff == nullptr) return 1;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+  std::vector<double> across(size_t{width} * 3);
+  for (uint32_t x = 0; x < width; ++x) {
+    for (int c = 0; c < 3; ++c) across[x * 3 + c] = std::sin(double(x) / width * 23.0 + c);
+  }
+  std::vector<uint8_t> row(size_t{width} * 3);
+  uint32_t seed = 99;
+  int failed = 0;
+  for (uint32_t y = 0; y < height && failed == 0; ++y) {
+    const double gy = double(y) / height;
+    for (uint32_t x = 0; x < width; ++x) {
+      const double gx = double(x) / width;
+      const int edge = ((x / 97) + (y / 61)) % 3 == 0 ? 40 : 0;
+      for (int c = 0; c < 3; ++c) {
+        const double blobs = across[x * 3 + c] * std::cos(gy * 17.0 - c) * 60.0;
+        const int noise = static_cast<int>(Next(seed) >> 28) - 8;
+        row[x * 3 + c] = static_cast<uint8_t>(
+            std::clamp(static_cast<int>(90 + 80 * gx + 40 * gy + blobs) + edge + noise, 0, 255));
+      }
+    }
+    if (TIFFWriteScanline(tiff, row.data(), y, 0) < 0) failed = 1;
+  }
+  TIFFClose(tiff);
+  return failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--huge") {
+    return WriteHugePage(argv[2], static_cast<uint32_t>(std::atol(argv[3])),
+                         static_cast<uint32_t>(std::atol(argv[4])));
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s FOLDER [SCALE]\n", argv[0]);
     return 2;
