@@ -9,6 +9,7 @@
 // one RGB page of WIDTH x HEIGHT, uncompressed in strips, a row at a time: a page far larger
 // than the memory it is made in.
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <tiffio.h>
-
 #include <vector>
 
 #include "engine/image_library.h"

@@ -315,12 +315,14 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
         fail(error);
         continue;
       }
-      if (outcome == StreamOutcome::WriteFailed && state.failureReason.empty()) {
-        state.failureReason = error;
+      if (outcome != StreamOutcome::LeftToWholePicture) {
+        if (outcome == StreamOutcome::WriteFailed && state.failureReason.empty()) {
+          state.failureReason = error;
+        }
+        OutputDepthStage(nullptr, state);
+        finish(std::move(streamed), static_cast<int>(plan->width), static_cast<int>(plan->height));
+        continue;
       }
-      OutputDepthStage(nullptr, state);
-      finish(std::move(streamed), static_cast<int>(plan->width), static_cast<int>(plan->height));
-      continue;
     }
     if (state.memoryLimitBytes > 0 && PageMemoryNeed(tags) > state.memoryLimitBytes) {
       fail("needs " + Megabytes(PageMemoryNeed(tags)) + ", over the limit of " +

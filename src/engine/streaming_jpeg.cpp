@@ -213,11 +213,16 @@ class RowReader {
       bandFirst_ = UINT32_MAX;
       const uint64_t errorsBefore = ImageLibraryDataErrorCount();
       const bool read = TIFFIsTiled(tiff_) ? ReadTileRow(first) : ReadStrip(first);
-      if (!read || ImageLibraryDataErrorCount() != errorsBefore) return nullptr;
+      dataErrors_ = ImageLibraryDataErrorCount() != errorsBefore;
+      if (!read || dataErrors_) return nullptr;
       bandFirst_ = first;
     }
     return band_.data() + (y - first) * rowBytes_;
   }
+
+  // Whether the last row that could not be read failed with libtiff reporting bad data, as
+  // opposed to libtiff declining the strip without a word.
+  bool DataErrors() const { return dataErrors_; }
 
  private:
   uint32_t RowsFrom(uint32_t first) const {
@@ -256,6 +261,7 @@ class RowReader {
   uint64_t bandRows_ = 1;
   uint32_t bandFirst_ = UINT32_MAX;
   bool byScanline_ = false;
+  bool dataErrors_ = false;
   uint32_t tileWidth_ = 0;
   uint64_t tileRowBytes_ = 0;
   std::vector<uint8_t> band_;
@@ -521,18 +527,19 @@ std::optional<StreamingPlan> PlanStreaming(TIFF* tiff, const TiffPageTags& tags,
 }
 
 StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, std::string& error) {
-  RowReader rows(tiff, plan);
-  if (!rows.Prepare()) {
+  // Data libtiff reports as bad fails the page as it fails the whole-picture path; data it
+  // declines silently is the whole-picture path's to judge, as are strips too large to stream.
+  const auto unreadable = [&](const RowReader& rows) {
+    if (!rows.DataErrors()) return StreamOutcome::LeftToWholePicture;
     error = "unreadable data";
     return StreamOutcome::UnreadableData;
-  }
+  };
+  RowReader rows(tiff, plan);
+  if (!rows.Prepare()) return StreamOutcome::LeftToWholePicture;
   std::unique_ptr<std::array<uint8_t, 65536>> stretch;
   if (plan.layout == StreamedLayout::Grey16) {
     stretch = std::make_unique<std::array<uint8_t, 65536>>();
-    if (!BuildStretch(rows, plan, *stretch)) {
-      error = "unreadable data";
-      return StreamOutcome::UnreadableData;
-    }
+    if (!BuildStretch(rows, plan, *stretch)) return unreadable(rows);
   }
   RowConverter converter(plan, stretch.get());
 
@@ -545,8 +552,7 @@ StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, st
     case EncodeEnd::Done:
       return StreamOutcome::Written;
     case EncodeEnd::RowUnreadable:
-      error = "unreadable data";
-      return StreamOutcome::UnreadableData;
+      return unreadable(rows);
     case EncodeEnd::EncoderFailed:
       break;
   }

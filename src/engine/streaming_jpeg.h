@@ -54,8 +54,9 @@ std::optional<StreamingPlan> PlanStreaming(TIFF* tiff, const TiffPageTags& tags,
                                            uint16_t compression, const Settings& settings,
                                            const RunState& state);
 
-// How streaming a page ended.
-enum class StreamOutcome { Written, UnreadableData, WriteFailed };
+// How streaming a page ended. A page left to the whole-picture path (strips libtiff declines
+// without reporting bad data, strips too large to stream) is converted by that path instead.
+enum class StreamOutcome { Written, UnreadableData, WriteFailed, LeftToWholePicture };
 
 // Reads the page `tiff` holds now and writes it as JPEG to `fd`. On failure `error` says why
 // ("cannot write: ..." when the output could not be written).

@@ -152,7 +152,8 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
   const Case cases[] = {
       {"crash", {"--jobs=2"}, {{"PICTORIX_TEST_HELPER_ABORT", "bad.tif"}}},
       {"hang", {"--jobs=2", "--file-timeout=1"}, {{"PICTORIX_TEST_HELPER_SLEEP", "bad.tif"}}},
-      {"memory", {"--jobs=2", "--memory-limit=64"}, {}, true},
+      // A flip needs the whole picture: the huge page is held whole, not streamed.
+      {"memory", {"--jobs=2", "--memory-limit=64", "--flip-vertical"}, {}, true},
   };
   testing::WriteTestTiff(dir.File("in/good1.tif"), 1, 40, 30);
   testing::WriteTestTiff(dir.File("in/good2.tif"), 2, 40, 30);
@@ -161,10 +162,9 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
     SCOPED_TRACE(c.name);
     if (c.hugeBadFile && kAddressSanitizer) continue;
     // Two pages, so that the fault strikes with a temporary file already written; or one page
-    // that needs about 90 MB in memory while its file stays small (and that is just too small
-    // to be streamed).
+    // that needs about 100 MB in memory while its file stays small.
     if (c.hugeBadFile) {
-      testing::WriteTestTiff(dir.File("in/bad.tif"), 1, 6000, 5000, TIFF_DEFLATE);
+      testing::WriteTestTiff(dir.File("in/bad.tif"), 1, 6000, 6000, TIFF_DEFLATE);
     } else {
       testing::WriteTestTiff(dir.File("in/bad.tif"), 2, 40, 30);
     }

@@ -242,14 +242,16 @@ constexpr int kChildConverted = 10;
 constexpr int kChildFailed = 11;
 constexpr int kChildLeaked = 12;
 
-// Converts one file in a child process, killed after `limit`.
+// Converts one file in a child process, killed after `limit`; pages of `streamingMinPixels`
+// pixels and more are streamed where they can be (0: none).
 Outcome ConvertIsolated(const std::string& input, const std::string& outputFolder,
-                        std::chrono::seconds limit) {
+                        std::chrono::seconds limit, int64_t streamingMinPixels = 0) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     Settings settings = testing::DefaultSettings();
     RunState state = testing::JpegRun(settings, outputFolder, input);
+    state.streamingMinPixels = streamingMinPixels;
     const bool converted = ConvertFile(settings, state, ConversionContext{});
 #ifdef __SANITIZE_ADDRESS__
     // A leak on this file's path counts as a crash: the child ends without the exit-time check.
@@ -357,6 +359,31 @@ TEST(RealFiles, PagesFreeImageDecodesAreWrittenAsBefore) {
     page = OutputDepthStage(std::move(page), plain);
     EXPECT_TRUE(testing::ReadBytes(out.File(written[0])) ==
                 testing::EncodeJpeg(page, plain.saveFlags));
+  }
+}
+
+// Every page of the real files that can be streamed is, and must come out as the whole-picture
+// path writes it; the pages that cannot fall back to that path. Same outcome, same bytes.
+TEST(RealFiles, StreamingWritesWhatTheWholePicturePathWrites) {
+  const std::string corpus = testing::CorpusFolder();
+  if (corpus.empty()) {
+    GTEST_SKIP() << "no real TIFF files: ../shared/corpus/tiff/ is absent beside the project";
+  }
+  for (const ManifestRow& row : ReadManifest(corpus + "MANIFEST.tsv")) {
+    SCOPED_TRACE(row.name);
+    testing::TempDir whole;
+    testing::TempDir streamed;
+    const Outcome wholeOutcome =
+        ConvertIsolated(corpus + row.name, whole.Path(), std::chrono::seconds(120));
+    const Outcome streamedOutcome =
+        ConvertIsolated(corpus + row.name, streamed.Path(), std::chrono::seconds(120), 1);
+    EXPECT_STREQ(OutcomeName(streamedOutcome), OutcomeName(wholeOutcome));
+    const std::vector<std::string> names = testing::FileNames(whole.Path());
+    EXPECT_EQ(testing::FileNames(streamed.Path()), names);
+    for (const std::string& name : names) {
+      EXPECT_TRUE(testing::ReadBytes(streamed.File(name)) == testing::ReadBytes(whole.File(name)))
+          << name;
+    }
   }
 }
 
