@@ -179,6 +179,11 @@ class RowReader {
   bool Prepare() {
     rowBytes_ = static_cast<uint64_t>(TIFFScanlineSize64(tiff_));
     if (rowBytes_ == 0 || rowBytes_ > kMaxBandBytes) return false;
+    uint16_t samples = 1;
+    uint16_t bits = 1;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
+    bitsPerPixel_ = uint64_t{samples} * bits;
     if (TIFFIsTiled(tiff_)) {
       uint32_t tileWidth = 0;
       uint32_t tileLength = 0;
@@ -186,8 +191,10 @@ class RowReader {
       TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tileLength);
       const uint64_t tileBytes = static_cast<uint64_t>(TIFFTileSize64(tiff_));
       tileRowBytes_ = static_cast<uint64_t>(TIFFTileRowSize64(tiff_));
+      // Tiles whose columns do not start on a byte are not worth the bit shifting.
       if (tileWidth == 0 || tileLength == 0 || tileBytes == 0 || tileBytes > kMaxBandBytes ||
-          tileRowBytes_ == 0 || uint64_t{tileLength} * rowBytes_ > kMaxBandBytes) {
+          tileRowBytes_ == 0 || uint64_t{tileLength} * rowBytes_ > kMaxBandBytes ||
+          tileWidth * bitsPerPixel_ % 8 != 0) {
         return false;
       }
       tileWidth_ = tileWidth;
@@ -201,7 +208,8 @@ class RowReader {
       bandRows_ = uint64_t{rowsPerStrip} * rowBytes_ <= kMaxBandBytes ? rowsPerStrip : 1;
       byScanline_ = bandRows_ != rowsPerStrip;
     }
-    band_.resize(bandRows_ * rowBytes_);
+    // Held as 16-bit words, so that rows of 16-bit samples are read as what they are.
+    band_.resize((bandRows_ * rowBytes_ + 1) / 2);
     bandFirst_ = UINT32_MAX;
     return true;
   }
@@ -217,7 +225,7 @@ class RowReader {
       if (!read || dataErrors_) return nullptr;
       bandFirst_ = first;
     }
-    return band_.data() + (y - first) * rowBytes_;
+    return Band() + (y - first) * rowBytes_;
   }
 
   // Whether the last row that could not be read failed with libtiff reporting bad data, as
@@ -225,30 +233,30 @@ class RowReader {
   bool DataErrors() const { return dataErrors_; }
 
  private:
+  uint8_t* Band() { return reinterpret_cast<uint8_t*>(band_.data()); }
+
   uint32_t RowsFrom(uint32_t first) const {
     return static_cast<uint32_t>(std::min<uint64_t>(bandRows_, height_ - first));
   }
 
   bool ReadStrip(uint32_t first) {
-    if (byScanline_) return TIFFReadScanline(tiff_, band_.data(), first, 0) >= 0;
+    if (byScanline_) return TIFFReadScanline(tiff_, Band(), first, 0) >= 0;
     const tmsize_t wanted = static_cast<tmsize_t>(RowsFrom(first) * rowBytes_);
     const uint32_t strip = TIFFComputeStrip(tiff_, first, 0);
-    return TIFFReadEncodedStrip(tiff_, strip, band_.data(), wanted) == wanted;
+    return TIFFReadEncodedStrip(tiff_, strip, Band(), wanted) == wanted;
   }
 
   bool ReadTileRow(uint32_t first) {
     const uint32_t rows = RowsFrom(first);
-    // Columns of a tile start on a byte: tile widths are multiples of 16 pixels.
-    const uint64_t bitsPerColumn = rowBytes_ * 8 / width_;
     for (uint32_t x = 0; x < width_; x += tileWidth_) {
       const uint32_t tile = TIFFComputeTile(tiff_, x, first, 0, 0);
       if (TIFFReadEncodedTile(tiff_, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0) {
         return false;
       }
-      const uint64_t offset = uint64_t{x} * bitsPerColumn / 8;
+      const uint64_t offset = uint64_t{x} * bitsPerPixel_ / 8;
       const uint64_t bytes = std::min(tileRowBytes_, rowBytes_ - offset);
       for (uint32_t r = 0; r < rows; ++r) {
-        std::memcpy(band_.data() + r * rowBytes_ + offset, tile_.data() + r * tileRowBytes_, bytes);
+        std::memcpy(Band() + r * rowBytes_ + offset, tile_.data() + r * tileRowBytes_, bytes);
       }
     }
     return true;
@@ -258,13 +266,14 @@ class RowReader {
   uint32_t width_;
   uint32_t height_;
   uint64_t rowBytes_ = 0;
+  uint64_t bitsPerPixel_ = 0;
   uint64_t bandRows_ = 1;
   uint32_t bandFirst_ = UINT32_MAX;
   bool byScanline_ = false;
   bool dataErrors_ = false;
   uint32_t tileWidth_ = 0;
   uint64_t tileRowBytes_ = 0;
-  std::vector<uint8_t> band_;
+  std::vector<uint16_t> band_;
   std::vector<uint8_t> tile_;
 };
 
