@@ -112,9 +112,6 @@ std::string WriteTemporary(const std::string& folder, const ContentWriter& write
   const int fd = open(temporaryPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   std::string why = fd < 0 ? CannotWrite(errno) : "";
   if (why.empty() && !write(fd, why) && why.empty()) why = "cannot write";
-  // On disk before the rename makes it the output, so a crash never leaves a short file
-  // under the final name.
-  if (why.empty() && fsync(fd) != 0) why = CannotWrite(errno);
   if (fd >= 0 && close(fd) != 0 && why.empty()) why = CannotWrite(errno);
   if (!why.empty()) {
     DiscardTemporary(temporaryPath);
@@ -154,8 +151,20 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
 
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
                      std::string* error) {
+  // On disk before the rename makes it the output, so a crash never leaves a short file under
+  // the final name. Flushed here rather than where it is written: a run then waits for the disk
+  // while its helpers go on converting the next files.
+  const int fd = open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int problem = fd < 0 ? errno : 0;
+  if (problem == 0 && fsync(fd) != 0) problem = errno;
+  if (fd >= 0) close(fd);
+  if (problem != 0) {
+    DiscardTemporary(temporaryPath);
+    if (error != nullptr) *error = CannotWrite(problem);
+    return false;
+  }
   if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) return true;
-  int problem = errno;
+  problem = errno;
   bool committed = false;
   // The final folder may be another file system (a mount inside the output tree): copy the file
   // to a temporary there first, so the name still never shows a partly written file.

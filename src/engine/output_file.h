@@ -14,7 +14,7 @@ namespace pictorix {
 // Saves `image` to a new temporary file in the folder of `finalPath` and returns its path;
 // empty when the image is null or the save failed, in which case nothing is left behind and
 // `error` (when given) says why ("cannot write: No space left on device"). The file is written
-// with checked writes and flushed to the disk before this returns.
+// with checked writes; CommitTemporary flushes it to the disk.
 std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveFlags,
                             const std::string& finalPath, std::string* error = nullptr);
 
@@ -22,17 +22,17 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
 // `error` set when it could not.
 using ContentWriter = std::function<bool(int fd, std::string& error)>;
 
-// Creates a new temporary file in `folder` (with trailing "/"), fills it with `write`, flushes it
-// to the disk and returns its path; empty when any of it failed, in which case nothing is left
-// behind and `error` (when given) says why.
+// Creates a new temporary file in `folder` (with trailing "/"), fills it with `write` and returns
+// its path; empty when any of it failed, in which case nothing is left behind and `error` (when
+// given) says why.
 std::string WriteTemporary(const std::string& folder, const ContentWriter& write,
                            std::string* error = nullptr);
 
 // Writes all `size` bytes to `fd`; false with errno set on the first failing write.
 bool WriteAll(int fd, const uint8_t* bytes, size_t size);
 
-// Moves a finished temporary file to `finalPath`, replacing any file of that name. When that
-// fails the temporary file is removed and `error` (when given) says why.
+// Flushes a finished temporary file to the disk and moves it to `finalPath`, replacing any file
+// of that name. When that fails the temporary file is removed and `error` (when given) says why.
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
                      std::string* error = nullptr);
 

@@ -62,8 +62,8 @@ enum class StreamOutcome { Written, UnreadableData, WriteFailed, LeftToWholePict
 // ("cannot write: ..." when the output could not be written).
 StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, std::string& error);
 
-// StreamPageAsJpeg into a new temporary file in `folder` (with trailing "/"), flushed to the
-// disk: its path in `temporaryPath` when written, else nothing is left behind.
+// StreamPageAsJpeg into a new temporary file in `folder` (with trailing "/"): its path in
+// `temporaryPath` when written, else nothing is left behind.
 StreamOutcome StreamToTemporary(TIFF* tiff, const StreamingPlan& plan, const std::string& folder,
                                 std::string& temporaryPath, std::string& error);
 
