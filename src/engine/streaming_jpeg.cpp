@@ -34,13 +34,9 @@ constexpr uint32_t kMaxJpegSide = JPEG_MAX_DIMENSION;
 // subsampling, and baseline. Progressive and optimised files need every coefficient of the
 // picture before the first byte is written, so they stay with the whole-picture path.
 constexpr int kQualityMask = 0x7F;
-constexpr int kSubsampling411 = 0x1000;
-constexpr int kSubsampling420 = 0x4000;
-constexpr int kSubsampling422 = 0x8000;
-constexpr int kSubsampling444 = 0x10000;
-constexpr int kBaseline = 0x40000;
-constexpr int kStreamableFlags = kQualityMask | kSubsampling411 | kSubsampling420 |
-                                 kSubsampling422 | kSubsampling444 | kBaseline;
+constexpr int kChromaFlags =
+    JPEG_SUBSAMPLING_411 | JPEG_SUBSAMPLING_420 | JPEG_SUBSAMPLING_422 | JPEG_SUBSAMPLING_444;
+constexpr int kStreamableFlags = kQualityMask | kChromaFlags | JPEG_BASELINE;
 
 // Stages that pass the page through unchanged under `settings`: only then is the output a
 // function of the decoded rows alone.
@@ -141,23 +137,22 @@ bool TakeSaveFlags(int32_t flags, StreamingPlan& plan) {
   const int quality = flags & kQualityMask;
   if (quality < 1 || quality > 100) return false;
   plan.quality = quality;
-  const int chroma =
-      flags & (kSubsampling411 | kSubsampling420 | kSubsampling422 | kSubsampling444);
+  const int chroma = flags & kChromaFlags;
   // libjpeg's own default when none is named: 2 x 2.
   plan.lumaH = 2;
   plan.lumaV = 2;
   switch (chroma) {
     case 0:
-    case kSubsampling420:
+    case JPEG_SUBSAMPLING_420:
       break;
-    case kSubsampling411:
+    case JPEG_SUBSAMPLING_411:
       plan.lumaH = 4;
       plan.lumaV = 1;
       break;
-    case kSubsampling422:
+    case JPEG_SUBSAMPLING_422:
       plan.lumaV = 1;
       break;
-    case kSubsampling444:
+    case JPEG_SUBSAMPLING_444:
       plan.lumaH = 1;
       plan.lumaV = 1;
       break;
@@ -165,7 +160,7 @@ bool TakeSaveFlags(int32_t flags, StreamingPlan& plan) {
       return false;  // more than one named
   }
   // Baseline files leave out the JFIF marker and every marker taken from the page.
-  plan.baseline = (flags & kBaseline) != 0;
+  plan.baseline = (flags & JPEG_BASELINE) != 0;
   return true;
 }
 
