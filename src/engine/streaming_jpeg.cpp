@@ -1,6 +1,7 @@
 #include "engine/streaming_jpeg.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
 #include <cstdio>
@@ -27,6 +28,8 @@ namespace {
 // A strip or a row of tiles is read at once when it takes no more than this; a page stored as
 // fewer, larger strips is read a row at a time.
 constexpr uint64_t kMaxBandBytes = uint64_t{64} << 20;
+// How much of a streamed output is written before its writing to the disk is started.
+constexpr uint64_t kWriteBehindBytes = uint64_t{8} << 20;
 // Beyond this libjpeg refuses a picture, and the whole-picture path reports its own failure.
 constexpr uint32_t kMaxJpegSide = JPEG_MAX_DIMENSION;
 
@@ -275,63 +278,66 @@ class RowReader {
 // Turns decoded rows into the rows the encoder takes, as the depth rule converts the page.
 class RowConverter {
  public:
-  RowConverter(const StreamingPlan& plan, std::array<uint8_t, 65536>* stretch)
-      : plan_(plan), stretch_(stretch), out_(uint64_t{plan.width} * (plan.greyOutput ? 1 : 3)) {}
+  RowConverter(const StreamingPlan& plan, const std::array<uint8_t, 65536>* stretch)
+      : plan_(plan),
+        stretch_(stretch),
+        grey_((uint64_t{plan.width} + 7) / 8 * 8),
+        out_(plan.greyOutput ? 0 : uint64_t{plan.width} * 3) {
+    // The loader's palette: bit 1 is white on min-is-black pages, black on min-is-white.
+    const uint8_t one = plan.minIsWhite ? 0 : 255;
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int bit = 0; bit < 8; ++bit) {
+        bits_[static_cast<size_t>(byte)][static_cast<size_t>(bit)] =
+            (byte & (0x80 >> bit)) != 0 ? one : static_cast<uint8_t>(255 - one);
+      }
+    }
+  }
 
   const uint8_t* Convert(const uint8_t* in) {
     const uint32_t width = plan_.width;
-    uint8_t* out = out_.data();
     const auto* wide = reinterpret_cast<const uint16_t*>(in);
+    const uint8_t* grey = grey_.data();
     switch (plan_.layout) {
-      case StreamedLayout::Bilevel: {
-        // The loader's palette: bit 1 is white on min-is-black pages, black on min-is-white.
-        const uint8_t one = plan_.minIsWhite ? 0 : 255;
-        for (uint32_t x = 0; x < width; ++x) {
-          const bool set = (in[x >> 3] & (0x80 >> (x & 7))) != 0;
-          Put(out, x, set ? one : static_cast<uint8_t>(255 - one));
-        }
-        return out;
-      }
+      case StreamedLayout::Bilevel:
+        for (uint32_t i = 0; i < (width + 7) / 8; ++i) std::memcpy(&grey_[8 * i], &bits_[in[i]], 8);
+        break;
       case StreamedLayout::Grey8:
-        if (!plan_.minIsWhite && plan_.greyOutput) return in;
-        for (uint32_t x = 0; x < width; ++x) {
-          Put(out, x, plan_.minIsWhite ? static_cast<uint8_t>(255 - in[x]) : in[x]);
+        if (!plan_.minIsWhite) {
+          grey = in;
+          break;
         }
-        return out;
+        for (uint32_t x = 0; x < width; ++x) grey_[x] = static_cast<uint8_t>(255 - in[x]);
+        break;
       case StreamedLayout::Grey16:
-        for (uint32_t x = 0; x < width; ++x) Put(out, x, (*stretch_)[wide[x]]);
-        return out;
+        for (uint32_t x = 0; x < width; ++x) grey_[x] = (*stretch_)[wide[x]];
+        break;
       case StreamedLayout::Rgb8:
         return in;
       case StreamedLayout::Rgba8:
-        for (uint32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
-        return out;
+        for (uint32_t x = 0; x < width; ++x) std::memcpy(&out_[3 * x], in + 4 * x, 3);
+        return out_.data();
       case StreamedLayout::Rgb16:
       case StreamedLayout::Rgba16: {
         const uint32_t step = plan_.layout == StreamedLayout::Rgb16 ? 3 : 4;
         for (uint32_t x = 0; x < width; ++x) {
           for (uint32_t c = 0; c < 3; ++c) {
-            out[3 * x + c] = static_cast<uint8_t>(wide[step * x + c] >> 8);
+            out_[3 * x + c] = static_cast<uint8_t>(wide[step * x + c] >> 8);
           }
         }
-        return out;
+        return out_.data();
       }
     }
-    return nullptr;
+    if (plan_.greyOutput) return grey;
+    // Grey brought to 24 bits: the value repeated into R, G and B.
+    for (uint32_t x = 0; x < width; ++x) out_[3 * x] = out_[3 * x + 1] = out_[3 * x + 2] = grey[x];
+    return out_.data();
   }
 
  private:
-  // A grey value, repeated into R, G and B when the output is RGB.
-  void Put(uint8_t* out, uint32_t x, uint8_t value) const {
-    if (plan_.greyOutput) {
-      out[x] = value;
-    } else {
-      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = value;
-    }
-  }
-
   const StreamingPlan& plan_;
   const std::array<uint8_t, 65536>* stretch_;
+  std::array<std::array<uint8_t, 8>, 256> bits_{};  // a bilevel byte as eight grey values
+  std::vector<uint8_t> grey_;
   std::vector<uint8_t> out_;
 };
 
@@ -380,6 +386,8 @@ struct FileDestination {
   jpeg_destination_mgr manager{};
   int fd = -1;
   int problem = 0;  // errno of a failed write
+  uint64_t written = 0;
+  uint64_t handedToDisk = 0;  // the bytes whose writing to the disk has been started
   std::array<JOCTET, 1 << 16> buffer{};
 };
 
@@ -394,6 +402,15 @@ boolean FlushFullBuffer(j_compress_ptr info) {
   if (!WriteAll(destination->fd, destination->buffer.data(), destination->buffer.size())) {
     destination->problem = errno;
     ERREXIT(info, JERR_FILE_WRITE);
+  }
+  // The file is flushed before it takes its name; starting to write it out now, while the rest
+  // is still being encoded, leaves little for that flush to wait for. Failures show there.
+  destination->written += destination->buffer.size();
+  if (destination->written - destination->handedToDisk >= kWriteBehindBytes) {
+    sync_file_range(destination->fd, static_cast<off64_t>(destination->handedToDisk),
+                    static_cast<off64_t>(destination->written - destination->handedToDisk),
+                    SYNC_FILE_RANGE_WRITE);
+    destination->handedToDisk = destination->written;
   }
   StartDestination(info);
   return TRUE;
@@ -545,14 +562,14 @@ StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, st
     stretch = std::make_unique<std::array<uint8_t, 65536>>();
     if (!BuildStretch(rows, plan, *stretch)) return unreadable(rows);
   }
-  RowConverter converter(plan, stretch.get());
+  const auto converter = std::make_unique<RowConverter>(plan, stretch.get());
 
   JpegErrors errors;
   jpeg_compress_struct info{};
   const std::unique_ptr<jpeg_compress_struct, CompressorCloser> compressor(&info);
   FileDestination destination;
   destination.fd = fd;
-  switch (Encode(&info, &errors, &destination, &plan, &rows, &converter)) {
+  switch (Encode(&info, &errors, &destination, &plan, &rows, converter.get())) {
     case EncodeEnd::Done:
       return StreamOutcome::Written;
     case EncodeEnd::RowUnreadable:
