@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/colour_profile.h"
 #include "engine/image_library.h"
 #include "engine/output_depth.h"
 #include "engine/output_file.h"
@@ -543,7 +544,12 @@ std::optional<StreamingPlan> PlanStreaming(TIFF* tiff, const TiffPageTags& tags,
   // was loaded keeps it.
   const bool savedAsLoaded = (*layout == StreamedLayout::Grey8 && depth == 8) ||
                              (*layout == StreamedLayout::Rgb8 && depth == 24);
-  if (savedAsLoaded && !plan.baseline) plan.iccProfile = tags.iccProfile;
+  // A CMYK or Lab profile never goes along with pixels that are not CMYK or Lab.
+  const ProfileSpace space = ProfileSpaceOf(tags.iccProfile);
+  if (savedAsLoaded && !plan.baseline && space != ProfileSpace::Cmyk &&
+      space != ProfileSpace::Lab) {
+    plan.iccProfile = tags.iccProfile;
+  }
   return plan;
 }
 

@@ -230,9 +230,12 @@ bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages
 std::vector<Bitmap> ConvertedPages(const Settings& settings, const std::string& input,
                                    std::string* failure) {
   RunState state = JpegRun(settings, "/nonexistent/", input);
+  // Every page as a bitmap: none goes the streaming road straight into a file.
+  state.streamingMinPixels = 0;
   std::vector<Bitmap> pages;
   ConvertPages(settings, state, ConversionContext{},
-               [&pages](const Bitmap& image, const PageFacts&, RunState&) {
+               [&pages](FinishedPage& finished, const PageFacts&, RunState&) {
+                 const Bitmap& image = finished.image;
                  pages.push_back(image ? Adopt(FreeImage_Clone(image.get())) : nullptr);
                  return true;
                });

@@ -16,8 +16,8 @@ namespace pictorix {
 namespace {
 
 using testing::FileNames;
-using testing::SampledTiffPage;
 using testing::ReadBytes;
+using testing::SampledTiffPage;
 using testing::TempDir;
 
 enum class Path { Whole, Streamed };
