@@ -170,11 +170,19 @@ TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {
       _exit(127);
     }
     close(output[1]);
+    // The slow file's temporary file is there once a.jpg stands under its final name beside a
+    // temporary file, or once two are there (a.jpg's waits when the slow file comes first in
+    // the list). A single one before a.jpg may be a.jpg's own, renamed a moment later.
+    auto slowFileStarted = [&] {
+      const bool aDone = fs::exists(dir.File("out/a.jpg"));  // looked at first, as it only grows
+      const size_t temporaries = LeftOvers(dir.File("out")).size();
+      return temporaries >= 2 || (aDone && temporaries == 1);
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (LeftOvers(dir.File("out")).empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!slowFileStarted() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_FALSE(LeftOvers(dir.File("out")).empty()) << "the slow file never started";
+    ASSERT_TRUE(slowFileStarted()) << "the slow file never started";
     kill(run, signal);
     std::string printed;
     char buffer[4096];
