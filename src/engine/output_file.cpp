@@ -185,12 +185,6 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
 
 void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }
 
-bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
-                    const std::string& finalPath, std::string* error) {
-  const std::string temporaryPath = SaveToTemporary(image, formatId, saveFlags, finalPath, error);
-  return !temporaryPath.empty() && CommitTemporary(temporaryPath, finalPath, error);
-}
-
 bool CanWriteFolder(const std::string& folder, std::string* error) {
   // Creating a file says what permission bits cannot: a read-only mount, an ACL, a full
   // inode table, and the truth for a user who may write anywhere.

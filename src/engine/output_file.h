@@ -39,10 +39,6 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
 // Removes a temporary file that will not be committed.
 void DiscardTemporary(const std::string& temporaryPath);
 
-// SaveToTemporary followed by CommitTemporary.
-bool SaveOutputFile(const Bitmap& image, int32_t formatId, int32_t saveFlags,
-                    const std::string& finalPath, std::string* error = nullptr);
-
 // Whether a file can be created in `folder` (with trailing "/"), found out by creating and
 // removing one; `error` (when given) gets the system's message when not.
 bool CanWriteFolder(const std::string& folder, std::string* error = nullptr);
