@@ -194,39 +194,6 @@ std::string BuildRawTiff(const std::vector<RawTiffPage>& pages) {
   return file;
 }
 
-bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  if (tiff == nullptr) return false;
-  bool written = true;
-  for (const LibtiffPage& page : pages) {
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.height);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
-    if (page.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
-    if (!page.extraSamples.empty()) {
-      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(page.extraSamples.size()),
-                   page.extraSamples.data());
-    }
-    if (!page.iccProfile.empty()) {
-      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(page.iccProfile.size()),
-                   page.iccProfile.data());
-    }
-    std::string strip = page.pixels;
-    written =
-        written &&
-        TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0 &&
-        TIFFWriteDirectory(tiff) != 0;
-  }
-  TIFFClose(tiff);
-  return written;
-}
-
 std::vector<Bitmap> ConvertedPages(const Settings& settings, const std::string& input,
                                    std::string* failure) {
   RunState state = JpegRun(settings, "/nonexistent/", input);
@@ -281,58 +248,48 @@ std::string CorpusFolder() {
   return std::filesystem::weakly_canonical(folder).string() + "/";
 }
 
-bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage>& pages) {
+bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (tiff == nullptr) return false;
   bool ok = true;
-  uint32_t seed = 12345;
-  for (const SampledTiffPage& page : pages) {
+  for (const LibtiffPage& page : pages) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, page.compression);
-    if (page.extraSample >= 0) {
-      const auto type = static_cast<uint16_t>(page.extraSample);
-      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &type);
+    if (page.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
+    if (page.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+    if (!page.extraSamples.empty()) {
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(page.extraSamples.size()),
+                   page.extraSamples.data());
+    }
+    if (!page.iccProfile.empty()) {
+      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(page.iccProfile.size()),
+                   page.iccProfile.data());
     }
     if (page.resolutionUnit != 0) {
       TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 150.0f);
       TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 75.0f);
       TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, page.resolutionUnit);
     }
-    std::string profile(page.iccBytes, '\0');
-    for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<char>(i * 7 + 3);
-    if (!profile.empty()) {
-      TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
-    }
     if (page.description != nullptr) TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.description);
 
     const uint64_t rowBytes =
         (uint64_t{page.width} * page.samplesPerPixel * page.bitsPerSample + 7) / 8;
-    std::vector<uint8_t> pixels(rowBytes * page.height);
-    const uint32_t span = page.high - page.low + 1;
-    for (size_t i = 0; i < pixels.size(); i += page.bitsPerSample / 8 + (page.bitsPerSample < 8)) {
-      seed = seed * 1664525u + 1013904223u;
-      const uint32_t value = page.bitsPerSample == 1 ? seed >> 24 : page.low + (seed >> 8) % span;
-      if (page.bitsPerSample == 16) {
-        const auto sample = static_cast<uint16_t>(value);
-        std::memcpy(&pixels[i], &sample, 2);
-      } else {
-        pixels[i] = static_cast<uint8_t>(value);
-      }
-    }
+    std::string pixels = page.pixels;
+    pixels.resize(rowBytes * page.height);
     if (page.tileSide > 0) {
       TIFFSetField(tiff, TIFFTAG_TILEWIDTH, page.tileSide);
       TIFFSetField(tiff, TIFFTAG_TILELENGTH, page.tileSide);
       const uint64_t tileRow =
           (uint64_t{page.tileSide} * page.samplesPerPixel * page.bitsPerSample + 7) / 8;
-      std::vector<uint8_t> tile(tileRow * page.tileSide);
+      std::string tile(tileRow * page.tileSide, '\0');
       for (uint32_t y = 0; y < page.height; y += page.tileSide) {
         for (uint32_t x = 0; x < page.width; x += page.tileSide) {
-          std::fill(tile.begin(), tile.end(), 0);
+          std::fill(tile.begin(), tile.end(), '\0');
           const uint64_t from = uint64_t{x} * page.samplesPerPixel * page.bitsPerSample / 8;
           for (uint32_t r = 0; r < page.tileSide && y + r < page.height; ++r) {
             std::memcpy(&tile[r * tileRow], &pixels[(y + r) * rowBytes + from],
@@ -342,7 +299,8 @@ bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage
         }
       }
     } else {
-      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+                   page.rowsPerStrip != 0 ? page.rowsPerStrip : page.height);
       for (uint32_t y = 0; y < page.height; ++y) {
         ok = ok && TIFFWriteScanline(tiff, &pixels[y * rowBytes], y, 0) >= 0;
       }
@@ -351,6 +309,46 @@ bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage
   }
   TIFFClose(tiff);
   return ok;
+}
+
+bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage>& pages) {
+  std::vector<LibtiffPage> written;
+  uint32_t seed = 12345;
+  for (const SampledTiffPage& page : pages) {
+    LibtiffPage& out = written.emplace_back();
+    out.width = page.width;
+    out.height = page.height;
+    out.photometric = page.photometric;
+    out.samplesPerPixel = page.samplesPerPixel;
+    out.bitsPerSample = page.bitsPerSample;
+    if (page.extraSample >= 0) out.extraSamples = {static_cast<uint16_t>(page.extraSample)};
+    out.iccProfile.resize(page.iccBytes);
+    for (size_t i = 0; i < out.iccProfile.size(); ++i) {
+      out.iccProfile[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    out.compression = page.compression;
+    out.rowsPerStrip = page.rowsPerStrip;
+    out.tileSide = page.tileSide;
+    out.resolutionUnit = page.resolutionUnit;
+    out.description = page.description;
+
+    const uint64_t rowBytes =
+        (uint64_t{page.width} * page.samplesPerPixel * page.bitsPerSample + 7) / 8;
+    std::string& pixels = out.pixels;
+    pixels.assign(rowBytes * page.height, '\0');
+    const uint32_t span = page.high - page.low + 1;
+    for (size_t i = 0; i < pixels.size(); i += page.bitsPerSample / 8 + (page.bitsPerSample < 8)) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t value = page.bitsPerSample == 1 ? seed >> 24 : page.low + (seed >> 8) % span;
+      if (page.bitsPerSample == 16) {
+        const auto sample = static_cast<uint16_t>(value);
+        std::memcpy(&pixels[i], &sample, 2);
+      } else {
+        pixels[i] = static_cast<char>(value);
+      }
+    }
+  }
+  return WriteLibtiff(path, written);
 }
 
 }  // namespace pictorix::testing

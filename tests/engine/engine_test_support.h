@@ -59,7 +59,7 @@ struct RawTiffPage {
 std::string BuildRawTiff(const std::vector<RawTiffPage>& pages);
 
 // A page written with libtiff, for what FreeImage cannot write: any colour model, sample size
-// and count, extra channels, an orientation tag or an ICC profile.
+// and count, extra channels, an orientation tag, an ICC profile, tiles or any strip height.
 struct LibtiffPage {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -67,19 +67,24 @@ struct LibtiffPage {
   uint16_t samplesPerPixel = 3;
   uint16_t bitsPerSample = 8;
   std::vector<uint16_t> extraSamples;  // the ExtraSamples tag, when not empty
-  uint16_t orientation = ORIENTATION_TOPLEFT;
+  uint16_t orientation = 0;            // 0: no Orientation tag
   std::vector<uint8_t> iccProfile;
+  uint16_t compression = COMPRESSION_NONE;
+  uint32_t rowsPerStrip = 0;  // 0: the whole page in one strip
+  uint32_t tileSide = 0;      // square tiles of this side instead of strips
+  int resolutionUnit = 0;     // 0: no resolution tags; else X 150, Y 75 in this unit
+  const char* description = nullptr;
   std::string pixels;  // rows top-down, samples interleaved, as stored
 };
+// Appends one directory per page; false when libtiff refused any of it.
 bool WriteLibtiff(const std::string& path, const std::vector<LibtiffPage>& pages);
 
 // Every page ConvertPages makes of `input` with `settings`, as the save step receives it.
 std::vector<Bitmap> ConvertedPages(const Settings& settings, const std::string& input,
                                    std::string* failure = nullptr);
 
-// A page written with libtiff exactly as described, for layouts and tags FreeImage does not
-// write (tiles, 16-bit colour, extra samples, resolution units, ICC profiles). Its samples are a
-// fixed pseudo-random pattern drawn from `low`..`high` (a `low` equal to `high` gives a flat page).
+// A page of a fixed pseudo-random pattern of samples drawn from `low`..`high` (a `low` equal to
+// `high` gives a flat page), written with WriteLibtiff in the layout described.
 struct SampledTiffPage {
   uint32_t width = 61;
   uint32_t height = 37;
@@ -96,7 +101,6 @@ struct SampledTiffPage {
   uint32_t low = 0;
   uint32_t high = 255;
 };
-// Appends one directory per page; false when libtiff refused any of it.
 bool WriteSampledTiff(const std::string& path, const std::vector<SampledTiffPage>& pages);
 
 // Loads any image file FreeImage recognises; null when it cannot.
