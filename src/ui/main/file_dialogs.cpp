@@ -5,15 +5,11 @@
 
 #include "engine/format_catalogue.h"
 #include "i18n/language_table.h"
+#include "ui/main/answerer_slot.h"
 
 namespace pictorix {
 
 namespace {
-
-DialogAnswerer& Answerer() {
-  static DialogAnswerer answerer;
-  return answerer;
-}
 
 // Qt separates patterns with blanks. "*.*" would hide files without a dot here, so all files
 // are "*".
@@ -52,7 +48,7 @@ std::vector<FileFilter> InputFileFilters(const std::vector<std::string>& accepte
 }
 
 QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request) {
-  if (Answerer()) return Answerer()(request);
+  if (const auto& answer = AnswererSlot<DialogAnswerer>()) return answer(request);
   QFileDialog dialog(parent, request.title, request.start);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   QStringList filters;
@@ -103,9 +99,7 @@ QString SelectWatermarkImage(QWidget* parent, const LanguageTable& language, con
 }
 
 DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer) {
-  DialogAnswerer previous = std::move(Answerer());
-  Answerer() = std::move(answerer);
-  return previous;
+  return ReplaceAnswerer(std::move(answerer));
 }
 
 }  // namespace pictorix

@@ -2,19 +2,12 @@
 
 #include <QMessageBox>
 
+#include "ui/main/answerer_slot.h"
+
 namespace pictorix {
 
-namespace {
-
-BoxAnswerer& Answerer() {
-  static BoxAnswerer answerer;
-  return answerer;
-}
-
-}  // namespace
-
 bool ShowBox(QWidget* parent, BoxKind kind, const QString& title, const QString& text) {
-  if (Answerer()) return Answerer()(parent, kind, title, text);
+  if (const auto& answer = AnswererSlot<BoxAnswerer>()) return answer(parent, kind, title, text);
   switch (kind) {
     case BoxKind::Information:
       QMessageBox::information(parent, title, text);
@@ -35,10 +28,6 @@ bool ShowBox(QWidget* parent, BoxKind kind, const QString& title, const QString&
   return false;
 }
 
-BoxAnswerer SetBoxAnswerer(BoxAnswerer answerer) {
-  BoxAnswerer previous = std::move(Answerer());
-  Answerer() = std::move(answerer);
-  return previous;
-}
+BoxAnswerer SetBoxAnswerer(BoxAnswerer answerer) { return ReplaceAnswerer(std::move(answerer)); }
 
 }  // namespace pictorix

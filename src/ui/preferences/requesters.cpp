@@ -5,25 +5,12 @@
 #include <QRegularExpression>
 
 #include "platform/draw_font.h"
+#include "ui/main/answerer_slot.h"
 
 namespace pictorix {
 
-namespace {
-
-ColourAnswerer& ColourHook() {
-  static ColourAnswerer answerer;
-  return answerer;
-}
-
-FontAnswerer& FontHook() {
-  static FontAnswerer answerer;
-  return answerer;
-}
-
-}  // namespace
-
 std::optional<QColor> AskForColour(QWidget* parent, QColor start) {
-  if (ColourHook()) return ColourHook()(start);
+  if (const auto& answer = AnswererSlot<ColourAnswerer>()) return answer(start);
   const QColor picked =
       QColorDialog::getColor(start, parent, QString(), QColorDialog::DontUseNativeDialog);
   if (!picked.isValid()) return std::nullopt;
@@ -31,7 +18,7 @@ std::optional<QColor> AskForColour(QWidget* parent, QColor start) {
 }
 
 std::optional<ChosenFont> AskForFont(QWidget* parent, const QString& family, int points) {
-  if (FontHook()) return FontHook()(family, points);
+  if (const auto& answer = AnswererSlot<FontAnswerer>()) return answer(family, points);
   bool ok = false;
   QFont start(family);
   if (points > 0) start.setPointSize(points);
@@ -49,15 +36,9 @@ std::optional<ChosenFont> AskForFont(QWidget* parent, const QString& family, int
 }
 
 ColourAnswerer SetColourAnswerer(ColourAnswerer answerer) {
-  ColourAnswerer previous = std::move(ColourHook());
-  ColourHook() = std::move(answerer);
-  return previous;
+  return ReplaceAnswerer(std::move(answerer));
 }
 
-FontAnswerer SetFontAnswerer(FontAnswerer answerer) {
-  FontAnswerer previous = std::move(FontHook());
-  FontHook() = std::move(answerer);
-  return previous;
-}
+FontAnswerer SetFontAnswerer(FontAnswerer answerer) { return ReplaceAnswerer(std::move(answerer)); }
 
 }  // namespace pictorix
