@@ -171,7 +171,39 @@ uint64_t TiffPageReader::FileSize() {
   return static_cast<uint64_t>(info.st_size);
 }
 
-Bitmap TiffPageReader::DecodePage(const TiffPageTags& tags) { return LoadThroughView(tags, 0); }
+Bitmap TiffPageReader::DecodePage(const TiffPageTags& tags) {
+  if (!FreeImageTakesLayout(tags)) return nullptr;
+  return LoadThroughView(tags, 0);
+}
+
+bool FreeImageTakesLayout(const TiffPageTags& tags) {
+  const uint16_t samples = tags.samplesPerPixel;
+  const uint16_t bits = tags.bitsPerSample;
+  if (samples == 0 || bits == 0) return false;
+  if (tags.separatePlanes && samples == 1 && bits < 8) return false;
+  // Without the tag, a page is read as libtiff's decoder reads it: colour from three samples on.
+  const uint16_t photometric = tags.photometricGiven ? tags.photometric
+                               : samples >= 3        ? PHOTOMETRIC_RGB
+                                                     : PHOTOMETRIC_MINISBLACK;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+      return samples == 1 || (samples == 2 && (bits == 8 || bits == 16));  // with alpha
+    case PHOTOMETRIC_RGB:
+      return (samples == 3 || samples == 4) && bits >= 8;
+    case PHOTOMETRIC_PALETTE:
+      return samples == 1 && bits <= 8;
+    case PHOTOMETRIC_SEPARATED:
+      return (samples == 4 || samples == 5) && (bits == 8 || bits == 16);
+    case PHOTOMETRIC_YCBCR:
+      return samples == 3 && bits == 8;
+    case PHOTOMETRIC_CIELAB:
+      return (samples == 3 && (bits == 8 || bits == 16)) || (samples == 4 && bits == 8);
+    default:
+      // Masks, LogLuv, colour filter arrays: one to three samples, as such pages come.
+      return samples <= 3;
+  }
+}
 
 LibtiffDecode TiffPageReader::DecodeWithLibtiff(const TiffPageTags& tags) {
   if (!Open()) return {nullptr, "not a readable TIFF file"};
@@ -251,8 +283,9 @@ std::optional<TiffPageTags> TiffPageReader::Read(int page) {
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &tags.samplesPerPixel);
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &tags.bitsPerSample);
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &tags.photometric);
+  tags.photometricGiven = TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &tags.photometric) != 0;
   TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &tags.orientation);
+  tags.separatePlanes = planar == PLANARCONFIG_SEPARATE;
   tags.uncompressedBytes = UncompressedBytes(tiff_, tags, planar);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* entry = entries.data() + i * entrySize;

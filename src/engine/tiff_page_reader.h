@@ -33,8 +33,10 @@ struct TiffPageTags {
   uint32_t height = 0;
   uint16_t samplesPerPixel = 1;
   uint16_t bitsPerSample = 1;
-  uint16_t photometric = 0;  // PhotometricInterpretation; 0 (min-is-white) when absent
-  uint16_t orientation = 1;  // how the stored rows and columns are to be shown; 1 is top-left
+  uint16_t photometric = 0;       // PhotometricInterpretation; 0 (min-is-white) when absent
+  bool photometricGiven = false;  // whether the directory has the tag at all
+  bool separatePlanes = false;    // PlanarConfiguration 2: one plane per sample
+  uint16_t orientation = 1;       // how the stored rows and columns are to be shown; 1 is top-left
   // The size of the page's pixel data as stored without compression.
   uint64_t uncompressedBytes = 0;
 };
@@ -56,7 +58,8 @@ class TiffPageReader {
   std::optional<TiffPageTags> Read(int page);
 
   // Decodes page `page` with FreeImage from that page's directory alone. Read(page) must have
-  // succeeded. Null when FreeImage cannot decode it.
+  // succeeded. Null when FreeImage cannot decode it, or must not be given it
+  // (FreeImageTakesLayout).
   Bitmap DecodePage(const TiffPageTags& tags);
 
   // Decodes page `page` with libtiff, for the pages FreeImage cannot decode (or must not, see
@@ -82,6 +85,12 @@ class TiffPageReader {
   bool opened_ = false;
   int current_ = -1;  // the directory libtiff holds now; -1 before the first
 };
+
+// Whether FreeImage's TIFF reader may be handed a page stored like this. It trusts the sample
+// layout a directory declares and writes past its buffers on layouts it was never made for (RGB
+// with two samples, grey with eight, separate planes of less than a byte), so only the layouts
+// it really reads go to it; libtiff's decoder reads or refuses the rest.
+bool FreeImageTakesLayout(const TiffPageTags& tags);
 
 // Whether this build's libtiff decodes `compression`.
 bool IsCompressionSupported(uint16_t compression);

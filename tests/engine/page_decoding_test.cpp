@@ -281,5 +281,101 @@ TEST(SecondDecoder, ReadsWhatFreeImageCannotAndFailsCleanlyOnTheRest) {
   EXPECT_EQ(failure, "unreadable data on page 1");
 }
 
+// Sets a SHORT entry of the first directory of a little-endian classic TIFF, as a fuzzer would.
+void PatchShortTag(std::string& file, uint16_t tag, uint16_t value) {
+  const auto read = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file[at + i]);
+    return v;
+  };
+  const size_t directory = read(4, 4);
+  for (uint32_t i = 0, count = read(directory, 2); i < count; ++i) {
+    const size_t entry = directory + 2 + 12 * i;
+    if (read(entry, 2) != tag) continue;
+    file[entry + 8] = static_cast<char>(value & 0xFF);
+    file[entry + 9] = static_cast<char>(value >> 8);
+    return;
+  }
+  ADD_FAILURE() << "no tag " << tag;
+}
+
+TEST(SecondDecoder, SampleCountsThatDoNotFitTheColourModelNeverReachFreeImage) {
+  testing::TempDir dir;
+  // Found by fuzzing: each of these made FreeImage write past its buffer or abort.
+  LibtiffPage rgbWithTwo;  // tiled RGB with two samples: not enough for the colours
+  rgbWithTwo.width = 40;
+  rgbWithTwo.height = 20;
+  rgbWithTwo.samplesPerPixel = 2;
+  rgbWithTwo.tileSide = 16;
+  ASSERT_TRUE(testing::WriteLibtiff(dir.File("rgb2.tif"), {rgbWithTwo}));
+  std::string failure;
+  EXPECT_TRUE(ConvertedPages(testing::DefaultSettings(), dir.File("rgb2.tif"), &failure).empty());
+  EXPECT_EQ(failure, "cannot decode 2 samples per pixel on page 1");
+
+  // 8-bit grey, LZW, eight samples: the first is the grey, the others are dropped.
+  LibtiffPage greyWithEight;
+  greyWithEight.width = 3;
+  greyWithEight.height = 2;
+  greyWithEight.photometric = PHOTOMETRIC_MINISBLACK;
+  greyWithEight.samplesPerPixel = 8;
+  greyWithEight.compression = COMPRESSION_LZW;
+  for (int pixel = 0; pixel < 6; ++pixel) {
+    greyWithEight.pixels += static_cast<char>(40 * pixel);
+    greyWithEight.pixels += std::string(7, '\xEE');
+  }
+  ASSERT_TRUE(testing::WriteLibtiff(dir.File("grey8.tif"), {greyWithEight}));
+  std::vector<Bitmap> pages =
+      ConvertedPages(testing::DefaultSettings(), dir.File("grey8.tif"), &failure);
+  EXPECT_EQ(failure, "");
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_TRUE(pages[0]);
+  EXPECT_EQ(PixelAt(pages[0], 2, 1), (Rgb{200, 200, 200}));
+
+  // A G4 page whose directory claims thirty samples per pixel.
+  LibtiffPage fax;
+  fax.width = 64;
+  fax.height = 8;
+  fax.photometric = PHOTOMETRIC_MINISWHITE;
+  fax.samplesPerPixel = 1;
+  fax.bitsPerSample = 1;
+  fax.compression = COMPRESSION_CCITTFAX4;
+  fax.pixels.assign(8 * 8, '\x0F');
+  ASSERT_TRUE(testing::WriteLibtiff(dir.File("fax.tif"), {fax}));
+  std::string bytes = testing::ReadBytes(dir.File("fax.tif"));
+  PatchShortTag(bytes, TIFFTAG_SAMPLESPERPIXEL, 30);
+  testing::WriteBytes(dir.File("fax30.tif"), bytes);
+  pages = ConvertedPages(testing::DefaultSettings(), dir.File("fax30.tif"), &failure);
+  EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(failure, "cannot decode 30 samples per pixel on page 1");
+
+  // Every colour model with sample counts and sizes it was and was not made for, in strips and
+  // in tiles: each page converts or fails with a reason; none may take the process down (the
+  // sanitizer build checks the memory each decoder touches).
+  for (const uint16_t photometric :
+       {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_RGB, PHOTOMETRIC_PALETTE, PHOTOMETRIC_SEPARATED,
+        PHOTOMETRIC_YCBCR, PHOTOMETRIC_CIELAB}) {
+    for (const uint16_t samples : {1, 2, 3, 4, 5, 8}) {
+      for (const uint16_t bits : {1, 4, 8, 16}) {
+        for (const uint32_t tileSide : {0u, 16u}) {
+          LibtiffPage page;
+          page.width = 37;
+          page.height = 21;
+          page.photometric = photometric;
+          page.samplesPerPixel = samples;
+          page.bitsPerSample = bits;
+          page.tileSide = tileSide;
+          page.pixels.assign((37 * samples * bits + 7) / 8 * 21, '\x5A');
+          const std::string path = dir.File("layout.tif");
+          if (!testing::WriteLibtiff(path, {page})) continue;
+          pages = ConvertedPages(testing::DefaultSettings(), path, &failure);
+          const bool converted = pages.size() == 1 && pages[0] != nullptr;
+          EXPECT_TRUE(converted || !failure.empty())
+              << photometric << " " << samples << " x " << bits << " bits, tiles " << tileSide;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictorix
