@@ -352,7 +352,7 @@ bool HelperPool::Commit(const HelperResult& result, RunState& state) {
       continue;
     }
     std::string error;
-    if (!OutputNameFree(state, target)) {
+    if (!OutputNameAllowed(settings_, state, target)) {
       DiscardTemporary(page.temporaryPath);
       saved = false;
     } else if (CommitTemporary(page.temporaryPath, target, &error)) {

@@ -365,7 +365,11 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
   return allSaved;
 }
 
-bool OutputNameFree(RunState& state, const std::string& target) {
+bool OutputNameAllowed(const Settings& settings, RunState& state, const std::string& target) {
+  if (std::string problem = OutputPathProblem(settings, state, target); !problem.empty()) {
+    if (state.failureReason.empty()) state.failureReason = std::move(problem);
+    return false;
+  }
   const auto earlier = state.writtenOutputs.find(target);
   if (earlier == state.writtenOutputs.end() || earlier->second == state.inputPath) return true;
   if (state.failureReason.empty())
@@ -399,7 +403,8 @@ bool ConvertFile(const Settings& settings, RunState& state, const ConversionCont
   return ConvertPages(settings, state, context,
                       [&settings](FinishedPage& finished, const PageFacts& page, RunState& state) {
                         const std::string target = NameOutputPage(settings, state, page);
-                        if (!finished.Ready() || !OutputNameFree(state, target)) return false;
+                        if (!finished.Ready() || !OutputNameAllowed(settings, state, target))
+                          return false;
                         std::string error;
                         const std::string temporary =
                             TemporaryFor(finished, state.formatId, state.saveFlags, target, &error);

@@ -66,10 +66,11 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
 // its page number when it has one.
 std::string NameOutputPage(const Settings& settings, RunState& state, const PageFacts& page);
 
-// Within one run no output replaces another output of the same run: false, with
-// state.failureReason naming the input written first, when `target` was written earlier in this
-// run for another input. Outputs of earlier runs are replaced as usual.
-bool OutputNameFree(RunState& state, const std::string& target);
+// Whether a page may be written to `target`: false, with state.failureReason saying why, when
+// the path is not one the mask may give (OutputPathProblem), or when `target` was written
+// earlier in this run for another input (naming that input): within one run no output replaces
+// another output of the same run. Outputs of earlier runs are replaced as usual.
+bool OutputNameAllowed(const Settings& settings, RunState& state, const std::string& target);
 // Notes `target` as written for the input in hand (state.savedOutputs and the run's names).
 void RecordOutputName(RunState& state, const std::string& target);
 

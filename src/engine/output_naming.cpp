@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
+#include "engine/output_file.h"
+#include "settings/path_text.h"
 #include "settings/text_case.h"
 
 namespace pictorix {
@@ -107,6 +110,30 @@ std::string ExpandWatermarkText(const Settings& settings, const RunState& state)
   const std::string& text = settings.text;
   if (std::count(text.begin(), text.end(), '%') < 2) return text;
   return ExpandTokens(text, state);
+}
+
+namespace {
+
+// Whether `path` names something below `folder` once "." and ".." are resolved as written.
+bool LiesInside(const std::string& path, std::string folder) {
+  namespace fs = std::filesystem;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const fs::path relative =
+      fs::path(path).lexically_normal().lexically_relative(fs::path(folder).lexically_normal());
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+}  // namespace
+
+std::string OutputPathProblem(const Settings& settings, const RunState& state,
+                              const std::string& target) {
+  const std::string mask = "the file name mask \"" + settings.filenameMask + "\"";
+  if (!LiesInside(target, state.outputFolder)) return mask + " leads outside the output folder";
+  const std::string name = FileNamePart(target);
+  if (IsTemporaryOutputName(name)) {
+    return mask + " gives \"" + name + "\", a name kept for temporary files";
+  }
+  return {};
 }
 
 std::string BuildOutputPath(const Settings& settings, const RunState& state) {

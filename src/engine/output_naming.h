@@ -17,6 +17,14 @@ namespace pictorix {
 // expanded file-name mask.
 std::string BuildOutputPath(const Settings& settings, const RunState& state);
 
+// Why the page may not be written to `target`, the output path the mask gave it (page number
+// included); empty when it may. Whatever the mask, its tokens or the kept subfolder spell, the
+// path must lie inside the output folder: a profile or settings file handed to a user must not
+// be able to write elsewhere. Nor may the name look like one of the program's temporary files,
+// which a later run into the folder would remove as left over.
+std::string OutputPathProblem(const Settings& settings, const RunState& state,
+                              const std::string& target);
+
 // The "Filename Mask" in lower case with its tokens expanded; an empty mask is
 // "%filename%.%ext%". Lower-casing first means only the tokens decide the case of the result.
 std::string ExpandFilenameMask(const Settings& settings, const RunState& state);

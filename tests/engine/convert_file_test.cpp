@@ -191,6 +191,20 @@ TEST(CommitTemporary, CrossesFileSystems) {
   EXPECT_TRUE(FileNames(shm.Path()).empty());
 }
 
+TEST_F(ConvertFileTest, AMaskThatLeavesTheOutputFolderWritesNothingThere) {
+  testing::WriteTiff(dir_.File("photo.tif"), testing::MakeRgb(16, 8, 1, 2, 3));
+  testing::WriteBytes(dir_.File("victim.txt"), "precious");
+  for (const char* mask : {"../victim.txt", "sub/../../victim.txt", ".pictorix-1-x.tmp"}) {
+    SCOPED_TRACE(mask);
+    settings_.filenameMask = mask;
+    EXPECT_FALSE(Convert(dir_.File("photo.tif")));
+    EXPECT_NE(state_.failureReason.find(std::string("\"") + mask + "\""), std::string::npos)
+        << state_.failureReason;
+    EXPECT_EQ(testing::ReadBytes(dir_.File("victim.txt")), "precious");
+    EXPECT_TRUE(std::filesystem::is_empty(out_));
+  }
+}
+
 TEST_F(ConvertFileTest, OutputFilesGetTheUsualPermissions) {
   testing::WriteTiff(dir_.File("photo.tif"), testing::MakeRgb(16, 8, 1, 2, 3));
   const mode_t mask = umask(022);

@@ -121,5 +121,48 @@ TEST(BuildOutputPath, FolderSubfolderAndName) {
   EXPECT_EQ(BuildOutputPath(settings, state), "/out/Scan 01.jpg");
 }
 
+TEST(OutputPathProblem, NothingLeavesTheOutputFolderOrPassesForATemporary) {
+  struct PathCase {
+    const char* mask;
+    const char* subfolder;  // the kept subfolder
+    const char* inputPath;
+    const char* problem;  // empty: may be written
+  };
+  const PathCase cases[] = {
+      {"%filename%.%ext%", "", "/in/a.tif", ""},
+      {"sub/../%filename%.%ext%", "", "/in/a.tif", ""},
+      {"%filename%.%ext%", "2021/may/", "/in/a.tif", ""},
+      {"..%filename%.%ext%", "", "/in/a.tif", ""},  // a name that begins with dots stays inside
+      {"../x_%filename%.%ext%", "", "/in/a.tif", "leads outside the output folder"},
+      {"../../%filename%.%ext%", "", "/in/a.tif", "leads outside the output folder"},
+      {"../victim.txt", "", "/in/a.tif", "leads outside the output folder"},
+      {"a/../../%filename%.%ext%", "", "/in/a.tif", "leads outside the output folder"},
+      {"/etc/%filename%.%ext%", "", "/in/a.tif", ""},  // appended: "/out//etc/a.jpg"
+      {"./.", "", "/in/a.tif", "leads outside the output folder"},
+      // Tokens expanded from the input's name, and the kept subfolder, are judged as written.
+      {"%filename%/x.%ext%", "", "/in/...tif", "leads outside the output folder"},
+      {"../../../x.%ext%", "2021/may/", "/in/a.tif", "leads outside the output folder"},
+      {"../%filename%.%ext%", "2021/", "/in/a.tif", ""},  // still below the output folder
+      {".pictorix-3999999-x.tmp", "", "/in/a.tif", "a name kept for temporary files"},
+      {".PICTORIX-%filename%.TMP", "", "/in/1-2.tif", "a name kept for temporary files"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Settings settings = testing::DefaultSettings();
+    settings.filenameMask = c.mask;
+    RunState state = NamingState(c.inputPath);
+    state.outputFolder = "/out/";
+    state.relativeSubfolder = c.subfolder;
+    const std::string problem =
+        OutputPathProblem(settings, state, BuildOutputPath(settings, state));
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      EXPECT_NE(problem.find(std::string("\"") + c.mask + "\""), std::string::npos) << problem;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pictorix
