@@ -7,7 +7,6 @@
 #include "batch/conversion_worker.h"
 #include "batch/helper_options.h"
 #include "batch/helper_pool.h"
-#include "engine/conversion_context.h"
 
 namespace pictorix {
 
@@ -18,8 +17,7 @@ class HelperConversionRun {
   // results. `debug` as for ConversionJob; `helperProgram` is the program started as the
   // helpers (this one, normally).
   HelperConversionRun(const Settings& settings, RunState& state, const InputSet& inputs,
-                      ProgressShare& progress, const HelperOptions& helpers,
-                      const ConversionContext& context, DebugSink debug,
+                      ProgressShare& progress, const HelperOptions& helpers, DebugSink debug,
                       const std::string& helperProgram = kOwnProgram);
 
   // Runs the worker on the calling thread until it ends.
@@ -28,9 +26,11 @@ class HelperConversionRun {
   // From any thread: ends the helpers at once; clear progress.running too.
   void Interrupt() { pool_.Interrupt(); }
 
+  // Why helpers could not be started, when they could not: the run's files then failed.
+  std::string StartProblem() const { return pool_.StartProblem(); }
+
  private:
-  const FileConverter convert_;
-  HelperPool pool_;  // this process converts only when no helper can be started
+  HelperPool pool_;  // files are decoded in helpers only, never in this process
   const ConversionJob job_;
 };
 

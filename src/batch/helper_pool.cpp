@@ -119,12 +119,8 @@ int64_t DefaultFileTimeoutMs(int64_t fileBytes) {
   return (300 + 2 * (std::max<int64_t>(fileBytes, 0) / kMiB)) * 1000;
 }
 
-HelperPool::HelperPool(const Settings& settings, const HelperOptions& options,
-                       FileConverter fallback, std::string program)
-    : settings_(settings),
-      options_(options),
-      fallback_(std::move(fallback)),
-      program_(std::move(program)) {
+HelperPool::HelperPool(const Settings& settings, const HelperOptions& options, std::string program)
+    : settings_(settings), options_(options), program_(std::move(program)) {
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
 }
 
@@ -151,6 +147,11 @@ size_t HelperPool::RunningHelpers() const {
 
 bool HelperPool::AnyHelper() const { return RunningHelpers() > 0; }
 
+std::string HelperPool::StartProblem() const {
+  std::lock_guard guard(startProblemLock_);
+  return startProblem_;
+}
+
 void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& state) {
   End();
   interrupted_ = false;
@@ -161,6 +162,10 @@ void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& 
   }
   walk_ = walk;
   run_ = state;
+  {
+    std::lock_guard guard(startProblemLock_);
+    startProblem_.clear();
+  }
   oneAtATime_ = NeedsOneFileAtATime(settings_);
   carryRandom_ = settings_.tiffFrameLoading == 4;
   size_t helpers = oneAtATime_         ? 1
@@ -184,11 +189,16 @@ void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& 
 }
 
 std::unique_ptr<HelperProcess> HelperPool::StartHelper() {
-  std::unique_ptr<HelperProcess> helper = HelperProcess::Start(program_);
-  if (!helper) return nullptr;
-  helperIds_.insert(helper->Id());
-  if (!helper->Send(EncodeRun(settings_, run_, memoryLimitBytes_))) return nullptr;
-  return helper;
+  std::string why;
+  std::unique_ptr<HelperProcess> helper = HelperProcess::Start(program_, &why);
+  if (helper) {
+    helperIds_.insert(helper->Id());
+    if (helper->Send(EncodeRun(settings_, run_, memoryLimitBytes_))) return helper;
+    why = "it ended at once";
+  }
+  std::lock_guard guard(startProblemLock_);
+  if (startProblem_.empty()) startProblem_ = "cannot start a helper process: " + why;
+  return nullptr;
 }
 
 void HelperPool::StartHelpers(size_t count) {
@@ -201,7 +211,11 @@ void HelperPool::StartHelpers(size_t count) {
   for (auto& helper : starting) {
     const auto left = std::chrono::milliseconds(std::max<int64_t>(deadline - NowMs(), 0));
     const std::optional<std::string> answer = helper->Receive(left);
-    if (answer && *answer == kReadyMessage) slots_.push_back({std::move(helper), {}, 0});
+    if (answer && *answer == kReadyMessage) {
+      slots_.push_back({std::move(helper), {}, 0});
+    } else {
+      NoteUnreadyHelper();
+    }
   }
 }
 
@@ -253,10 +267,19 @@ bool HelperPool::Convert(size_t index, RunState& state) {
       }
     }
     if (files_[index] == FileState::Waiting && !AnyHelper()) {
+      // A last try, for a helper limit that has eased since; else the file fails, untouched.
+      if (std::unique_ptr<HelperProcess> fresh = StartHelper()) {
+        const std::optional<std::string> answer = fresh->Receive(kStartTimeout);
+        if (answer && *answer == kReadyMessage) {
+          slots_.push_back({std::move(fresh), {}, 0});
+          continue;
+        }
+        NoteUnreadyHelper();
+      }
       files_[index] = FileState::Done;
       nextToStart_ = std::max(nextToStart_, index + 1);
-      state.memoryLimitBytes = memoryLimitBytes_;
-      return fallback_ ? fallback_(state) : false;
+      state.failureReason = StartProblem();
+      return false;
     }
     WaitForHelpers();
   }
@@ -323,6 +346,11 @@ void HelperPool::WaitForHelpers() {
   }
 }
 
+void HelperPool::NoteUnreadyHelper() {
+  std::lock_guard guard(startProblemLock_);
+  if (startProblem_.empty()) startProblem_ = "cannot start a helper process: it did not answer";
+}
+
 void HelperPool::ReplaceHelper(Slot& slot, const std::string& reason) {
   const pid_t failed = slot.process->Id();
   slot.process->Kill();
@@ -336,7 +364,11 @@ void HelperPool::ReplaceHelper(Slot& slot, const std::string& reason) {
   slot.process.reset();
   if (std::unique_ptr<HelperProcess> fresh = StartHelper()) {
     const std::optional<std::string> answer = fresh->Receive(kStartTimeout);
-    if (answer && *answer == kReadyMessage) slot.process = std::move(fresh);
+    if (answer && *answer == kReadyMessage) {
+      slot.process = std::move(fresh);
+    } else {
+      NoteUnreadyHelper();
+    }
   }
 }
 

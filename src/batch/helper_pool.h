@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,10 +47,11 @@ int64_t DefaultFileTimeoutMs(int64_t fileBytes);
 
 class HelperPool final : public FileConversions {
  public:
-  // `settings` must outlive the pool. `fallback` converts a file in this process when no
-  // helper can be started at all, so that the run still works where processes cannot be made.
-  HelperPool(const Settings& settings, const HelperOptions& options, FileConverter fallback,
-             std::string program = kOwnProgram);
+  // `settings` must outlive the pool. Files are only ever decoded in helpers: where none can
+  // be started (a process limit), each file fails with that reason instead of being converted
+  // in this process, which a crafted file could then take down with the whole run.
+  explicit HelperPool(const Settings& settings, const HelperOptions& options,
+                      std::string program = kOwnProgram);
   ~HelperPool() override;
 
   // All three must be called from the same thread: a helper dies with the thread that started it.
@@ -59,6 +61,10 @@ class HelperPool final : public FileConversions {
 
   // Helper processes running now.
   size_t RunningHelpers() const;
+
+  // Why a helper could not be started in this run ("cannot start a helper process: Resource
+  // temporarily unavailable"), for the front end to say once; empty while every one started.
+  std::string StartProblem() const;
 
   // Stops the run at once, from any thread (a front end's stop, a signal): the file being
   // waited for fails as "interrupted" and Convert returns at once until the next Begin; End
@@ -75,7 +81,10 @@ class HelperPool final : public FileConversions {
   };
   enum class FileState { Waiting, Running, Done };
 
+  // A helper ready for the run's files; null when none could be started (StartProblem says why).
   std::unique_ptr<HelperProcess> StartHelper();
+  // A helper started but never said it was ready.
+  void NoteUnreadyHelper();
   void StartHelpers(size_t count);
   bool StartFile(Slot& slot, size_t file, const RunState& state);
   void StartFilesAhead(size_t index, const RunState& state);
@@ -90,7 +99,6 @@ class HelperPool final : public FileConversions {
 
   const Settings& settings_;
   const HelperOptions options_;
-  const FileConverter fallback_;
   const std::string program_;
 
   std::vector<InputSet::Item> walk_;
@@ -106,6 +114,8 @@ class HelperPool final : public FileConversions {
   std::map<size_t, std::string> failures_;  // why a file's helper failed
   size_t nextToStart_ = 0;
   std::set<pid_t> helperIds_;  // every helper of the run, for the final clean-up
+  std::string startProblem_;   // the first reason a helper could not be started
+  mutable std::mutex startProblemLock_;
 
   std::atomic<bool> interrupted_{false};
   int wake_[2] = {-1, -1};  // a pipe that wakes the wait for helpers when interrupted

@@ -51,15 +51,20 @@ class HelperEnvironment {
 
 }  // namespace
 
-std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program) {
+std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program, std::string* why) {
+  const auto failed = [why](int problem) -> std::unique_ptr<HelperProcess> {
+    if (why != nullptr) *why = std::strerror(problem);
+    return nullptr;
+  };
   int ends[2];
   // Close-on-exec, so that no helper holds another helper's socket open.
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failed(errno);
   const int ours = ends[0];
   const int theirs = MoveAboveChannel(ends[1]);
   if (theirs < 0) {
+    const int problem = errno;
     close(ours);
-    return nullptr;
+    return failed(problem);
   }
 
   posix_spawn_file_actions_t actions;
@@ -88,14 +93,14 @@ std::unique_ptr<HelperProcess> HelperProcess::Start(const std::string& program) 
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   HelperEnvironment environment;
   pid_t pid = -1;
-  const int failed =
+  const int spawnProblem =
       posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Get());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(theirs);
-  if (failed != 0) {
+  if (spawnProblem != 0) {
     close(ours);
-    return nullptr;
+    return failed(spawnProblem);
   }
   return std::unique_ptr<HelperProcess>(new HelperProcess(pid, ours));
 }

@@ -15,9 +15,11 @@ namespace pictorix {
 
 class HelperProcess {
  public:
-  // Starts `program` in helper mode. Null when it cannot be started. The helper dies with the
-  // thread that starts it, so a run starts its helpers from its own worker thread.
-  static std::unique_ptr<HelperProcess> Start(const std::string& program);
+  // Starts `program` in helper mode. Null when it cannot be started, with `why` (when given)
+  // saying what the system answered. The helper dies with the thread that starts it, so a run
+  // starts its helpers from its own worker thread.
+  static std::unique_ptr<HelperProcess> Start(const std::string& program,
+                                              std::string* why = nullptr);
 
   ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;

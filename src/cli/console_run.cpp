@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "batch/conversion_run.h"
@@ -577,12 +578,12 @@ class Run {
     return converted == added ? kExitSuccess : kExitSomeFailed;
   }
 
-  // The workers run on a thread of their own, as in the window; the console simply waits.
+  // The window runs the import workers on a thread of their own; the console would only wait
+  // for it, so it runs them itself.
   int RunImport(ProgressShare& progress, const std::function<void()>& worker) {
     progress.PrepareImport();
     progress.ResetTotal();
-    std::thread thread(worker);
-    thread.join();
+    worker();
     std::lock_guard guard(progress.lock);
     return progress.convertedTotal;
   }
@@ -590,17 +591,21 @@ class Run {
   // SIGINT and SIGTERM stop the run: no further file starts, the helpers are ended at once and
   // what they wrote is removed; `stopSignal` says which arrived (0: none).
   int RunConversion(ProgressShare& progress, int& stopSignal) {
-    // Without a text watermark there is no font to make, so this cannot fail.
-    if (!drawing_) drawing_ = MakeDrawingResources(settings_);
-    const ConversionContext context = drawing_->Context();
-    HelperConversionRun run(settings_, state_, inputs_, progress, options_.helpers, context,
+    HelperConversionRun run(settings_, state_, inputs_, progress, options_.helpers,
                             [&](std::string_view line) { Print(line); });
     StopSignals signals;
     std::atomic<bool> finished{false};
-    std::thread thread([&] {
-      run.Run();
-      finished = true;
-    });
+    std::thread thread;
+    try {
+      thread = std::thread([&] {
+        run.Run();
+        finished = true;
+      });
+    } catch (const std::system_error& error) {
+      // Under a thread limit: nothing is converted, and the run says so.
+      console_.PrintErrorLine(std::string("cannot start the conversion: ") + error.what());
+      return 0;
+    }
     while (!finished) {
       const int caught = signals.Wait(std::chrono::milliseconds(50));
       if (caught > 0 && stopSignal == 0) {
@@ -610,6 +615,10 @@ class Run {
       }
     }
     thread.join();
+    // Files are never decoded in this process: where no helper could start, they all failed.
+    if (const std::string problem = run.StartProblem(); !problem.empty()) {
+      console_.PrintErrorLine(problem + "; files are converted in helper processes only");
+    }
     // A signal that came too late to stop anything still ends the program as asked.
     if (const int late = signals.Wait(std::chrono::milliseconds(0)); late > 0 && stopSignal == 0) {
       stopSignal = late;

@@ -145,8 +145,6 @@ TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
        2},
       {"one helper, no subfolders", [](Settings& s) { s.keepSubfolders = 0; }, 1},
       {"a watermark naming what the files before left, one file at a time", watermark, 2},
-      {"no helper can be started", [](Settings& s) { s.filenameMask = "%n%_%filename%.%ext%"; }, 2,
-       dir_.File("missing-program")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,11 +157,7 @@ TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
     const ConversionContext context{&QtDrawingFacility(), font.get()};
     const Outcome alone = Run(nullptr, {}, context);
     const auto aloneTree = ReadTree(out());
-    // Only the run without helpers may fall back on converting here; the others must convert
-    // in their helpers or not at all.
-    const bool helpersWork = c.program == PICTORIX_BINARY;
-    HelperPool pool(settings_, {c.jobs, 0, 0},
-                    helpersWork ? FileConverter() : EngineConverter(settings_, context), c.program);
+    HelperPool pool(settings_, {c.jobs, 0, 0}, c.program);
     const Outcome helped = Run(&pool, {}, context);
 
     EXPECT_EQ(helped.converted, alone.converted);
@@ -179,7 +173,7 @@ TEST_F(HelperPoolTest, SameResultAsConvertingOneFileAfterTheOther) {
 }
 
 TEST_F(HelperPoolTest, StoppingLeavesNothingOfTheFilesStartedAhead) {
-  HelperPool pool(settings_, {2, 0, 0}, nullptr, PICTORIX_BINARY);
+  HelperPool pool(settings_, {2, 0, 0}, PICTORIX_BINARY);
   std::vector<std::string> processed;
   const Outcome outcome = Run(&pool, [&](std::string_view line, ProgressShare& progress) {
     if (!line.starts_with("Processing: ")) return;
@@ -203,6 +197,32 @@ TEST_F(HelperPoolTest, StoppingLeavesNothingOfTheFilesStartedAhead) {
   EXPECT_FALSE(HoldsTemporaryFiles(out()));
   EXPECT_EQ(pool.RunningHelpers(), 0u);
   EXPECT_TRUE(testing::ChildProcesses().empty());
+}
+
+// Where no helper can be had (a process limit, a program that cannot run), no file is decoded in
+// this process, which a crafted file could take down with the whole run: each fails, saying why.
+TEST_F(HelperPoolTest, FilesFailWithTheReasonWhenNoHelperStarts) {
+  struct Case {
+    std::string program;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir_.File("missing-program"), "cannot start a helper process: No such file or directory"},
+      {"/bin/true", "cannot start a helper process: it did not answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    HelperPool pool(settings_, {2, 0, 0}, c.program);
+    const Outcome outcome = Run(&pool);
+    EXPECT_EQ(outcome.converted, 0);
+    EXPECT_EQ(pool.StartProblem(), c.reason);
+    // Every file, the broken one too, fails for that reason alone.
+    EXPECT_EQ(std::count(outcome.lines.begin(), outcome.lines.end(),
+                         std::string("[ERROR] Reason: ") + c.reason),
+              6);
+    EXPECT_TRUE(ReadTree(out()).empty());
+    EXPECT_TRUE(testing::ChildProcesses().empty());
+  }
 }
 
 TEST(HelperDefaults, TimeoutAndMemoryWhenNoneIsGiven) {

@@ -102,7 +102,7 @@ void ConversionWindow::Run() {
   clock_.start();
   worker_ = std::thread([this, &context, &progress] {
     HelperConversionRun(context.settings, context.state, context.inputs, progress, helperOptions,
-                        context_, {}, helperProgram)
+                        {}, helperProgram)
         .Run();
     workDone_ = true;
   });
