@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/local_http_server.h"
 
 namespace pictorix {
@@ -25,11 +27,19 @@ TEST(FetchVersionText, JudgesWhatTheServerAnswers) {
       {"same", kHeaders + "310", UpdateAnswer::NoUpdate},
       {"older", kHeaders + "250\n", UpdateAnswer::NoUpdate},
       {"body ends at the second blank line", kHeaders + "300\r\n\r\n999", UpdateAnswer::NoUpdate},
+      {"HTTP/1.1", "HTTP/1.1 200 OK\r\n\r\n311", UpdateAnswer::NewUpdate},
       {"letters", kHeaders + "abc", UpdateAnswer::ConnectionProblem},
-      {"error page",
-       "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html><body>Not Found</body>"
-       "</html>",
+      {"not three digits", kHeaders + "3.1", UpdateAnswer::ConnectionProblem},
+      {"html page", kHeaders + "<html><body>Welcome</body></html>",
        UpdateAnswer::ConnectionProblem},
+      // Error pages whose text begins with their status must not read as versions 4.04 and 5.00.
+      {"plain 404", "HTTP/1.0 404 Not Found\r\n\r\n404 page not found\n",
+       UpdateAnswer::ConnectionProblem},
+      {"plain 500", "HTTP/1.1 500 Internal Server Error\r\n\r\n500 Internal Server Error",
+       UpdateAnswer::ConnectionProblem},
+      {"redirect", "HTTP/1.0 301 Moved Permanently\r\nLocation: /x\r\n\r\n311",
+       UpdateAnswer::ConnectionProblem},
+      {"no status line", "311\r\n\r\n311", UpdateAnswer::ConnectionProblem},
       {"no blank line", "HTTP/1.0 200 OK\r\n311", UpdateAnswer::ConnectionProblem},
       // Only 2048 bytes are read: headers that fill them leave no body.
       {"body beyond the buffer",
@@ -61,9 +71,19 @@ TEST(FetchVersionText, SendsTheRequestAsOneHttp10Get) {
 }
 
 TEST(FetchVersionText, FailsEmptyWithoutAnAnswer) {
+  // A server that takes the request and never answers ends the fetch at the limit.
   const LocalHttpServer silent{LocalHttpServer::Silent{}};
   EXPECT_EQ(FetchVersionText(silent.Url(), "", std::chrono::milliseconds(300)), "");
   EXPECT_EQ(silent.Requests().size(), 1u);
+
+  // A stop request ends it too, long before a limit of an hour.
+  std::stop_source stop;
+  std::thread stopper([&] {
+    while (silent.Requests().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request_stop();
+  });
+  EXPECT_EQ(FetchVersionText(silent.Url(), "", std::chrono::hours(1), stop.get_token()), "");
+  stopper.join();
 
   int closedPort = 0;
   {
@@ -75,7 +95,25 @@ TEST(FetchVersionText, FailsEmptyWithoutAnAnswer) {
   EXPECT_EQ(FetchVersionText("http://no-such-host.invalid/files/rastelin.dat", ""), "");
 }
 
-TEST(SplitUrl, TakesSitePortAndPathAndIgnoresTheScheme) {
+TEST(FetchVersionText, RefusesAddressesItCannotSpeakWithoutConnecting) {
+  const LocalHttpServer server(kHeaders + "311");
+  const std::string address = server.Url().substr(std::string("http").size());
+  for (const std::string scheme : {"https", "HTTPS", "ftp"}) {
+    SCOPED_TRACE(scheme);
+    const std::string url = scheme + address;
+    EXPECT_EQ(FetchVersionText(url, ""), "");
+    const std::string reason = UnsupportedUrlReason(url);
+    EXPECT_NE(reason.find(url), std::string::npos) << reason;
+    EXPECT_NE(reason.find("only plain http://"), std::string::npos) << reason;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  for (const char* url : {"http://www.veltrano.example/files/rastelin.dat", "HTTP://a/b", "a/b"}) {
+    EXPECT_EQ(UnsupportedUrlReason(url), "") << url;
+  }
+  EXPECT_EQ(UnsupportedUrlReason(UpdateInfoUrl()), "");
+}
+
+TEST(SplitUrl, TakesSitePortAndPath) {
   const struct {
     const char* url;
     const char* host;
@@ -84,7 +122,6 @@ TEST(SplitUrl, TakesSitePortAndPathAndIgnoresTheScheme) {
   } cases[] = {
       {"http://www.veltrano.example/files/rastelin.dat", "www.veltrano.example",
        "/files/rastelin.dat", 80},
-      {"https://secure.example/x", "secure.example", "/x", 80},
       {"http://127.0.0.1:8080/a/b?c=d", "127.0.0.1", "/a/b?c=d", 8080},
       {"host.example", "host.example", "/", 80},
   };
