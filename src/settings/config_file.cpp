@@ -1,5 +1,6 @@
 #include "settings/config_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/format_catalogue.h"
@@ -46,6 +47,13 @@ void Migrate(Settings& settings, const IniDocument* file) {
   }
 }
 
+// A window larger than the screen shows nothing more, and a hand-edited size of a billion
+// pixels would cost gigabytes of window memory at every start before anything is shown.
+void FitWindowToDesktop(Settings& settings, DesktopExtent desktop) {
+  if (desktop.width > 0) settings.width = std::min(settings.width, desktop.width);
+  if (desktop.height > 0) settings.height = std::min(settings.height, desktop.height);
+}
+
 }  // namespace
 
 std::string DataFolder() {
@@ -73,6 +81,7 @@ void LoadSettings(Settings& settings, DesktopExtent desktop) {
     }
   }
   Migrate(settings, file ? &*file : nullptr);
+  FitWindowToDesktop(settings, desktop);
 }
 
 std::string SettingsFileText(const Settings& settings) {

@@ -274,6 +274,32 @@ TEST_F(ConfigFileTest, MissingOrUnreadableFileGivesCentredWindowDefaults) {
   }
 }
 
+TEST_F(ConfigFileTest, WindowSizeIsClampedToTheDesktopWhenRead) {
+  const struct {
+    const char* width;
+    const char* height;
+    DesktopExtent desktop;
+    int32_t expectedWidth;
+    int32_t expectedHeight;
+  } cases[] = {
+      {"1000000000", "1000000000", {1920, 1080}, 1920, 1080},
+      {"700", "2000000", {1920, 1080}, 700, 1080},
+      {"700", "500", {1920, 1080}, 700, 500},
+      {"1000000000", "500", {}, 1000000000, 500},  // no desktop known: nothing to clamp to
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    testing::WriteBytes(dir.File("config.ini"), std::string("[Window]\nWidth = ") + c.width +
+                                                    "\nHeight = " + c.height + "\nX = 40\n");
+    Settings s;
+    s.configPath = dir.File("config.ini");
+    LoadSettings(s, c.desktop);
+    EXPECT_EQ(s.width, c.expectedWidth);
+    EXPECT_EQ(s.height, c.expectedHeight);
+    EXPECT_EQ(s.x, 40);
+  }
+}
+
 TEST_F(ConfigFileTest, UnwritableTargetLeavesEverythingAsItWas) {
   // A path below a regular file can never be created, even by root.
   testing::WriteBytes(dir.File("blocker"), "x");
