@@ -70,7 +70,7 @@ int StartWindow(int argc, char** argv, const std::vector<std::string>& parameter
   pictorix::InstanceLock lock(pictorix::InstanceLockPath(dataFolder, title));
   if (!lock.Held()) return 0;  // another window is open: a second one ends quietly
   return pictorix::RunWindowMode(argc, argv, ProgramFolder(),
-                                 PathsToOpen(parameters, CurrentFolder()));
+                                 PathsToOpen(parameters, CurrentFolder()), lock);
 }
 
 // For tests only: PICTORIX_TEST_RANDOM_SEED fixes the run's random source, so that two runs

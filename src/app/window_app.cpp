@@ -8,6 +8,7 @@
 #include "engine/run_state.h"
 #include "i18n/language_table.h"
 #include "input/input_set.h"
+#include "platform/instance_lock.h"
 #include "settings/config_file.h"
 #include "ui/main/desktop.h"
 #include "ui/main/icon_keys.h"
@@ -55,11 +56,15 @@ std::string NoDisplayMessage(const std::string& programName) {
 }
 
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
-                  const std::vector<std::string>& openPaths) {
+                  const std::vector<std::string>& openPaths, InstanceLock& lock) {
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("pictorix"));
   QApplication::setApplicationName(QStringLiteral("Pictorix"));
+  return RunMainWindow(programFolder, openPaths, lock);
+}
 
+int RunMainWindow(const std::string& programFolder, const std::vector<std::string>& openPaths,
+                  InstanceLock& lock) {
   Settings settings;
   settings.configPath = DefaultConfigPath();
   LoadSettings(settings, PrimaryDesktop());
@@ -79,6 +84,9 @@ int RunWindowMode(int argc, char** argv, const std::string& programFolder,
   }
   QApplication::exec();
   ShutDownWindow(window, settings);
+  // The window is gone and its settings are on disk: a new start may open the next one while
+  // this process winds down.
+  lock.Release();
   return 0;
 }
 

@@ -10,6 +10,7 @@
 
 namespace pictorix {
 
+class InstanceLock;
 class MainWindow;
 
 // True when Qt can open a window here: a platform is chosen or an X11 or Wayland display is
@@ -20,9 +21,15 @@ bool HasWindowPlatform();
 std::string NoDisplayMessage(const std::string& programName);
 
 // Runs the window until it is closed; `openPaths` (files and folders named on the command line,
-// absolute) are added to the list as if dropped. Returns the exit status.
+// absolute) are added to the list as if dropped. `lock` is released as soon as the closed
+// window's settings are written. Returns the exit status.
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
-                  const std::vector<std::string>& openPaths);
+                  const std::vector<std::string>& openPaths, InstanceLock& lock);
+
+// The same inside an application that already runs: config.ini, the window, its event loop and
+// the shutdown that releases `lock`.
+int RunMainWindow(const std::string& programFolder, const std::vector<std::string>& openPaths,
+                  InstanceLock& lock);
 
 // "-U": the uninstall prompt, alone. Returns the exit status.
 int RunUninstallMode(int argc, char** argv);

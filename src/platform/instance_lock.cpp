@@ -14,8 +14,12 @@ InstanceLock::InstanceLock(const std::string& path) {
   held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
-InstanceLock::~InstanceLock() {
+InstanceLock::~InstanceLock() { Release(); }
+
+void InstanceLock::Release() {
   if (fd_ >= 0) close(fd_);  // closing releases the lock
+  fd_ = -1;
+  held_ = false;
 }
 
 std::string InstanceLockPath(const std::string& dataFolder, const std::string& titleWithVersion) {

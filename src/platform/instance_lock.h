@@ -13,6 +13,8 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   bool Held() const { return held_; }
+  // Lets the next copy start; the window gives the lock up as soon as it has closed.
+  void Release();
 
  private:
   int fd_ = -1;

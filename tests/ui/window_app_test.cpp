@@ -1,13 +1,23 @@
 #include "app/window_app.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include "platform/instance_lock.h"
 #include "settings/config_file.h"
+#include "support/local_http_server.h"
 #include "ui/main/screenshot_mode.h"
+#include "ui/main/window_commands.h"
 #include "window_fixture.h"
 
 namespace pictorix {
@@ -53,6 +63,86 @@ TEST_F(WindowTest, ShutdownKeepsTheGeometryAsTheWindowStateSays) {
   stored = Reload(settings.configPath);
   EXPECT_EQ(stored.isMaximized, 1);
   EXPECT_EQ(stored.width, 640);
+}
+
+// Sets an environment variable for the life of a test, and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Window mode as a start runs it, over a config.ini of `configText` in a data folder of its own.
+// `whileOpen` gets the window once the event loop runs, and must close it.
+class WindowModeTest : public ::testing::Test {
+ protected:
+  void Run(const std::string& configText, const std::function<void(MainWindow&)>& whileOpen) {
+    const std::string dataFolder = dir.File("config/Veltrano/rastelin/");
+    std::filesystem::create_directories(dataFolder);
+    testing::WriteBytes(dataFolder + "config.ini", configText);
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+    QTimer::singleShot(0, [&whileOpen] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget); window && window->isVisible()) {
+          whileOpen(*window);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no main window";
+      QApplication::closeAllWindows();
+    });
+    EXPECT_EQ(RunMainWindow(dir.Path(), {}, lock), 0);
+  }
+
+  // No question about a scheduled check comes up.
+  static constexpr const char* kNeverAsk = "[General]\nUpdate Range = 5\n";
+
+  testing::TempDir dir;
+  InstanceLock lock{dir.File("window.lock")};
+};
+
+TEST_F(WindowModeTest, ClosingDuringAnUpdateCheckNeitherWaitsForItNorKeepsTheLock) {
+  ASSERT_TRUE(lock.Held());
+  const testing::LocalHttpServer silent{testing::LocalHttpServer::Silent{}};
+  const ScopedEnv address("PICTORIX_UPDATE_URL", silent.Url());
+  Run(kNeverAsk, [&silent](MainWindow& window) {
+    // A check that would wait an hour for the server, closed once the server has the request.
+    CheckForUpdatesCommand(window, std::chrono::hours(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.Requests().size() == 1; }, 10000));
+    window.close();
+  });
+  // The next start finds the lock free at once...
+  EXPECT_TRUE(InstanceLock(dir.File("window.lock")).Held());
+  // ...and the check ended with the window, not at its limit, so nothing holds the process.
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+}
+
+TEST_F(WindowModeTest, AHugeSavedSizeOpensNoLargerThanTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QSize opened;
+  Run(std::string(kNeverAsk) + "[Window]\nWidth = 1000000000\nHeight = 1000000000\n",
+      [&opened](MainWindow& window) {
+        opened = window.size();
+        window.close();
+      });
+  EXPECT_LE(opened.width(), screen.width());
+  EXPECT_LE(opened.height(), screen.height());
+  EXPECT_GE(opened.width(), 510);
 }
 
 TEST(WindowStart, WithoutADisplayItSaysSoInOneLineAndFails) {

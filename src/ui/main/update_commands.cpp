@@ -1,10 +1,13 @@
 // The update check as the window runs it: on request (command 23) and on the schedule at
 // start-up. The fetch runs on a pool thread so that the window keeps painting and answering
-// for the up to ten seconds a silent server takes; the answer comes back as a box.
+// for the up to ten seconds a silent server takes; the answer comes back as a box. The check
+// lives no longer than the window: closing it stops the fetch, so quitting never waits for it.
 #include <QDesktopServices>
 #include <QFutureWatcher>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstdio>
+#include <stop_token>
 
 #include "i18n/text_format.h"
 #include "net/update_check.h"
@@ -43,22 +46,32 @@ void ShowUpdateAnswer(MainWindow& window, UpdateAnswer answer) {
 
 }  // namespace
 
-void CheckForUpdatesCommand(MainWindow& window) {
+void CheckForUpdatesCommand(MainWindow& window, std::chrono::milliseconds waitLimit) {
   // A second request while one check is under way would only show the same answer twice.
   if (window.findChild<QObject*>(kCheckWatcherName, Qt::FindDirectChildrenOnly) != nullptr) return;
+  const std::string url = UpdateInfoUrl();
+  // The box can only say "Internet connection problems!"; whoever set the address learns here
+  // why it was not even tried.
+  if (const std::string reason = UnsupportedUrlReason(url); !reason.empty()) {
+    std::fprintf(stderr, "pictorix: %s\n", reason.c_str());
+  }
   auto* watcher = new QFutureWatcher<std::string>(&window);
   watcher->setObjectName(kCheckWatcherName);
+  // The watcher goes with the window, and the fetch with the watcher.
+  std::stop_source stop;
+  QObject::connect(watcher, &QObject::destroyed, [stop]() mutable { stop.request_stop(); });
   QObject::connect(watcher, &QFutureWatcherBase::finished, &window, [&window, watcher] {
     const std::string versionText = watcher->result();
     // Unnamed before the box opens, so that a request from the box's own loop starts anew.
     watcher->setObjectName(QString());
     watcher->deleteLater();
+    // A window closed in the meantime waits for no answer.
+    if (!window.isVisible()) return;
     ShowUpdateAnswer(window, JudgeVersionText(versionText, ProgramVersion));
   });
   watcher->setFuture(QtConcurrent::run(
-      [url = UpdateInfoUrl(), agent = TitleWithVersion(ProductTitle, ProgramVersion)] {
-        return FetchVersionText(url, agent);
-      }));
+      [url, agent = TitleWithVersion(ProductTitle, ProgramVersion), waitLimit,
+       token = stop.get_token()] { return FetchVersionText(url, agent, waitLimit, token); }));
 }
 
 void ScheduledUpdateCheck(MainWindow& window) {

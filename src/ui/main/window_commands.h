@@ -2,6 +2,10 @@
 // window it serves.
 #pragma once
 
+#include <chrono>
+
+#include "net/update_check.h"
+
 class QString;
 
 namespace pictorix {
@@ -17,8 +21,11 @@ bool ImportListFileCommand(MainWindow& window);      // command 9
 bool ExportListCommand(MainWindow& window);          // command 10
 void StartConversion(MainWindow& window);            // command 14, the Convert button
 void OpenConverterSearch(MainWindow& window);        // command 16
-void CheckForUpdatesCommand(MainWindow& window);     // command 23
 void OpenAboutWindow(MainWindow& window);            // command 24
+
+// Command 23. `waitLimit` covers the whole fetch; tests shorten or lengthen it.
+void CheckForUpdatesCommand(MainWindow& window,
+                            std::chrono::milliseconds waitLimit = kFetchWaitLimit);
 
 // The window's message boxes, titled "Warning" and "Error".
 void ShowWarning(MainWindow& window, const QString& text);
