@@ -1,6 +1,5 @@
 #include "settings/config_file.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "engine/format_catalogue.h"
@@ -48,10 +47,17 @@ void Migrate(Settings& settings, const IniDocument* file) {
 }
 
 // A window larger than the screen shows nothing more, and a hand-edited size of a billion
-// pixels would cost gigabytes of window memory at every start before anything is shown.
+// pixels would cost gigabytes of window memory at every start before anything is shown. A side
+// cut to the screen's extent fits only from the screen's edge, so it starts there.
 void FitWindowToDesktop(Settings& settings, DesktopExtent desktop) {
-  if (desktop.width > 0) settings.width = std::min(settings.width, desktop.width);
-  if (desktop.height > 0) settings.height = std::min(settings.height, desktop.height);
+  if (desktop.width > 0 && settings.width > desktop.width) {
+    settings.width = desktop.width;
+    settings.x = 0;
+  }
+  if (desktop.height > 0 && settings.height > desktop.height) {
+    settings.height = desktop.height;
+    settings.y = 0;
+  }
 }
 
 }  // namespace

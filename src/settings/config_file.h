@@ -14,7 +14,8 @@ std::string DefaultConfigPath();
 
 // Fills `settings` from settings.configPath, with the loader's defaults for missing keys and
 // the migrations of older layouts. A file that cannot be opened gives the window defaults.
-// The window's size is clamped to `desktop` where it is known (not zero).
+// The window's size is clamped to `desktop` where it is known (not zero); a side that was cut
+// starts at the screen's edge.
 void LoadSettings(Settings& settings, DesktopExtent desktop = {});
 
 // Writes the whole record to settings.configPath through a temporary file and a rename. False

@@ -275,28 +275,31 @@ TEST_F(ConfigFileTest, MissingOrUnreadableFileGivesCentredWindowDefaults) {
 }
 
 TEST_F(ConfigFileTest, WindowSizeIsClampedToTheDesktopWhenRead) {
+  // Read from "X = 40" and "Y = 30"; a side cut to the desktop starts at its edge.
   const struct {
     const char* width;
     const char* height;
     DesktopExtent desktop;
-    int32_t expectedWidth;
-    int32_t expectedHeight;
+    int32_t expectedWidth, expectedHeight, expectedX, expectedY;
   } cases[] = {
-      {"1000000000", "1000000000", {1920, 1080}, 1920, 1080},
-      {"700", "2000000", {1920, 1080}, 700, 1080},
-      {"700", "500", {1920, 1080}, 700, 500},
-      {"1000000000", "500", {}, 1000000000, 500},  // no desktop known: nothing to clamp to
+      {"1000000000", "1000000000", {1920, 1080}, 1920, 1080, 0, 0},
+      {"700", "2000000", {1920, 1080}, 700, 1080, 40, 0},
+      {"700", "500", {1920, 1080}, 700, 500, 40, 30},
+      {"1920", "1080", {1920, 1080}, 1920, 1080, 40, 30},
+      {"1000000000", "500", {}, 1000000000, 500, 40, 30},  // no desktop known: nothing to clamp to
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
     testing::WriteBytes(dir.File("config.ini"), std::string("[Window]\nWidth = ") + c.width +
-                                                    "\nHeight = " + c.height + "\nX = 40\n");
+                                                    "\nHeight = " + c.height +
+                                                    "\nX = 40\nY = 30\n");
     Settings s;
     s.configPath = dir.File("config.ini");
     LoadSettings(s, c.desktop);
     EXPECT_EQ(s.width, c.expectedWidth);
     EXPECT_EQ(s.height, c.expectedHeight);
-    EXPECT_EQ(s.x, 40);
+    EXPECT_EQ(s.x, c.expectedX);
+    EXPECT_EQ(s.y, c.expectedY);
   }
 }
 

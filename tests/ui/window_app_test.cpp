@@ -132,17 +132,21 @@ TEST_F(WindowModeTest, ClosingDuringAnUpdateCheckNeitherWaitsForItNorKeepsTheLoc
   EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
 }
 
-TEST_F(WindowModeTest, AHugeSavedSizeOpensNoLargerThanTheScreen) {
+TEST_F(WindowModeTest, AHugeSavedSizeOpensOnTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  QSize opened;
-  Run(std::string(kNeverAsk) + "[Window]\nWidth = 1000000000\nHeight = 1000000000\n",
-      [&opened](MainWindow& window) {
-        opened = window.size();
+  QRect inner;
+  QRect frame;
+  Run(std::string(kNeverAsk) + "[Window]\nWidth = 1000000000\nHeight = 1000000000\nX = 40\n",
+      [&](MainWindow& window) {
+        inner = window.geometry();
+        frame = window.frameGeometry();
         window.close();
       });
-  EXPECT_LE(opened.width(), screen.width());
-  EXPECT_LE(opened.height(), screen.height());
-  EXPECT_GE(opened.width(), 510);
+  // The inner size is the screen's at most; the frame around it starts at the screen's corner.
+  EXPECT_LE(inner.width(), screen.width());
+  EXPECT_LE(inner.height(), screen.height());
+  EXPECT_GE(inner.width(), 510);
+  EXPECT_EQ(frame.topLeft(), screen.topLeft());
 }
 
 TEST(WindowStart, WithoutADisplayItSaysSoInOneLineAndFails) {
