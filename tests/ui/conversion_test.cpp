@@ -140,13 +140,13 @@ TEST_F(ConversionTest, TimeTextOnlyAboveFourFiles) {
   MainWindow& w = Open();
   AddFiles(w, 3);
   {
-    ConversionWindow few(w, {});
+    ConversionWindow few(w);
     EXPECT_FALSE(few.TimeText()->isVisibleTo(&few));
     EXPECT_EQ(few.Bar()->geometry(), QRect(10, 50, 280, 20));
     EXPECT_EQ(few.Bar()->maximum(), 4);
   }
   AddFiles(w, 5);  // names in0..in4: two more
-  ConversionWindow many(w, {});
+  ConversionWindow many(w);
   EXPECT_TRUE(many.TimeText()->isVisibleTo(&many));
   EXPECT_EQ(many.TimeText()->text(), "Time Remaining: Unknown");
   EXPECT_EQ(many.Bar()->geometry(), QRect(10, 60, 280, 20));

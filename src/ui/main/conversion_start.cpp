@@ -92,9 +92,8 @@ void StartConversion(MainWindow& window) {
   FillOutputFolderBox(settings, state, &window);
   window.SetStatusText(UiText(language, "General", "Converting"));
 
-  ConversionWindow progress(window, drawing->Context());
+  ConversionWindow progress(window);
   progress.Run();
-  // The font is released with the drawing resources, after the run.
   if (window.closeAfterWork)
     QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
 }

@@ -14,6 +14,7 @@
 #include "ui/main/message_boxes.h"
 #include "ui/main/progress_text.h"
 #include "ui/main/ui_text.h"
+#include "ui/main/worker_thread.h"
 
 namespace pictorix {
 
@@ -27,11 +28,10 @@ constexpr int kDetailsWidth = 640;
 constexpr int kDetailsHeight = 210;
 }  // namespace
 
-ConversionWindow::ConversionWindow(MainWindow& owner, const ConversionContext& context)
+ConversionWindow::ConversionWindow(MainWindow& owner)
     : StoppableDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner),
-      context_(context),
       total_(static_cast<int>(owner.Context().inputs.Size())),
       showTime_(total_ > 4) {
   const LanguageTable& language = owner.Context().language;
@@ -100,12 +100,13 @@ void ConversionWindow::Run() {
   owner_.busy = true;
   workerKnown_ = true;
   clock_.start();
-  worker_ = std::thread([this, &context, &progress] {
+  startProblem_ = StartWorker(worker_, [this, &context, &progress] {
     HelperConversionRun(context.settings, context.state, context.inputs, progress, helperOptions,
                         {}, helperProgram)
         .Run();
     workDone_ = true;
   });
+  if (!startProblem_.empty()) workDone_ = true;
   poll_->start();
   setModal(true);
   exec();
@@ -141,7 +142,7 @@ void ConversionWindow::Poll() {
 }
 
 void ConversionWindow::Finish() {
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
   workerKnown_ = false;
   poll_->stop();
   const LanguageTable& language = owner_.Context().language;
@@ -162,6 +163,10 @@ void ConversionWindow::Finish() {
     timeText_->setText(QString::fromStdString(
         FormatText(language.LookupText("Dialog", "Time Remaining"), "00:00:00")));
     bar_->setValue(total_ + 1);
+  }
+  if (!startProblem_.empty()) {
+    owner_.SetStatusText(QString::fromStdString(startProblem_));
+    fileText_->setText(QString::fromStdString(startProblem_));
   }
   // The main window was closed during the run: it closes now, with nothing left to read.
   if (owner_.closeAfterWork) {

@@ -9,7 +9,6 @@
 
 #include "batch/conversion_run.h"
 #include "batch/helper_options.h"
-#include "engine/conversion_context.h"
 #include "ui/main/stoppable_dialog.h"
 
 class QLabel;
@@ -26,7 +25,7 @@ class ConversionWindow : public StoppableDialog {
   Q_OBJECT
 
  public:
-  ConversionWindow(MainWindow& owner, const ConversionContext& context);
+  explicit ConversionWindow(MainWindow& owner);
   ~ConversionWindow() override;
 
   // Starts the worker and returns once the user has closed the window after the run.
@@ -58,7 +57,7 @@ class ConversionWindow : public StoppableDialog {
   QString ProgressText(int index) const;
 
   MainWindow& owner_;
-  const ConversionContext context_;
+  std::string startProblem_;  // why the conversion could not start, when it could not
   const int total_;
   const bool showTime_;
   int charWidth_ = 7;

@@ -6,6 +6,7 @@
 
 #include "ui/main/main_window.h"
 #include "ui/main/message_boxes.h"
+#include "ui/main/worker_thread.h"
 
 namespace pictorix {
 
@@ -46,10 +47,16 @@ void WorkProgressWindow::Run(std::function<void()> work, std::function<void(bool
   // The window is modal: the main window takes no input while it is open.
   owner_.busy = true;
   workerKnown_ = true;
-  worker_ = std::thread([this, work = std::move(work)] {
-    work();
+  if (const std::string problem = StartWorker(worker_,
+                                              [this, work = std::move(work)] {
+                                                work();
+                                                workDone_ = true;
+                                              });
+      !problem.empty()) {
+    owner_.SetStatusText(QString::fromStdString(problem));
+    broken_ = true;
     workDone_ = true;
-  });
+  }
   poll_->start();
   setModal(true);
   exec();
@@ -67,7 +74,7 @@ void WorkProgressWindow::Poll() {
     }
     return;
   }
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
   workerKnown_ = false;
   poll_->stop();
   if (!broken_) bar_->setValue(bar_->maximum());
