@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -103,8 +104,13 @@ class SettingsView {
   const Settings& settings_;
 };
 
-// While it exists, SIGINT and SIGTERM do not end the process: they are noted, through a pipe
-// the handler writes to (whichever thread the signal lands on), for Wait to report.
+// What stops a run cleanly: the terminal's interrupt and quit keys, a plain kill, and the
+// hang-up of a closed terminal or a dropped ssh session.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// While it exists, the stop signals do not end the process: they are noted, through a pipe the
+// handler writes to (whichever thread the signal lands on), for Wait to report. One that was
+// ignored when the run began stays ignored: nohup, or a script's background job, asked for that.
 class StopSignals {
  public:
   StopSignals() {
@@ -114,14 +120,17 @@ class StopSignals {
     action.sa_handler = Note;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
-    installed_ = true;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      struct sigaction current {};
+      if (sigaction(kStopSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+        continue;
+      }
+      installed_[i] = sigaction(kStopSignals[i], &action, &previous_[i]) == 0;
+    }
   }
   ~StopSignals() {
-    if (installed_) {
-      sigaction(SIGINT, &previousInt_, nullptr);
-      sigaction(SIGTERM, &previousTerm_, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
     }
     writeEnd = -1;
     for (const int fd : pipe_) {
@@ -155,9 +164,8 @@ class StopSignals {
   static inline volatile sig_atomic_t writeEnd = -1;
 
   int pipe_[2] = {-1, -1};
-  bool installed_ = false;
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
+  bool installed_[std::size(kStopSignals)] = {};
+  struct sigaction previous_[std::size(kStopSignals)] = {};
 };
 
 class Run {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -148,8 +150,21 @@ TEST_F(HostileRunTest, EachHostileFileEndsWithItsOwnOutcomeAndReason) {
 }
 
 TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {
-  for (const auto& [signal, exitCode] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
-    SCOPED_TRACE(exitCode);
+  const struct {
+    int signal;
+    bool ignoredAtStart;  // as nohup, or a script's background job, starts the program
+    int exitCode;
+    std::string lastLine;
+  } cases[] = {
+      {SIGTERM, false, 143, "Conversion stopped"},
+      {SIGINT, false, 130, "Conversion stopped"},
+      {SIGHUP, false, 129, "Conversion stopped"},
+      {SIGQUIT, false, 131, "Conversion stopped"},
+      // Not stopped: the slow file runs out of time and the run ends as usual.
+      {SIGHUP, true, 2, "Files converted: 1 of 2"},
+  };
+  for (const auto& [signal, ignoredAtStart, exitCode, lastLine] : cases) {
+    SCOPED_TRACE(strsignal(signal) + std::string(ignoredAtStart ? ", ignored at start" : ""));
     fs::remove_all(dir.File("out"));
     fs::create_directories(dir.File("out"));
     ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/a.tif"), 1));
@@ -166,7 +181,11 @@ TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDERR_FILENO);
       if (chdir(dir.Path().c_str()) != 0) _exit(127);
-      execl(PICTORIX_BINARY, PICTORIX_BINARY, "-i", "in", "-o", "out", "--jobs=2", nullptr);
+      for (const auto& c : cases) std::signal(c.signal, SIG_DFL);
+      if (ignoredAtStart) std::signal(signal, SIG_IGN);
+      // Only the run that goes on needs the slow file to end; the others must not race it.
+      execl(PICTORIX_BINARY, PICTORIX_BINARY, "-i", "in", "-o", "out", "--jobs=2",
+            ignoredAtStart ? "--file-timeout=3" : "--file-timeout=0", nullptr);
       _exit(127);
     }
     close(output[1]);
@@ -192,7 +211,7 @@ TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {
     waitpid(run, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << printed;
     EXPECT_EQ(WEXITSTATUS(status), exitCode);
-    EXPECT_TRUE(printed.ends_with("Conversion stopped\n")) << printed;
+    EXPECT_TRUE(printed.ends_with(lastLine + "\n")) << printed;
     EXPECT_TRUE(LeftOvers(dir.Path()).empty());
     EXPECT_TRUE(testing::ChildProcesses().empty());
   }
