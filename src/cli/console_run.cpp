@@ -21,6 +21,7 @@
 #include "batch/conversion_worker.h"
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
+#include "cli/run_reports.h"
 #include "engine/format_catalogue.h"
 #include "engine/output_file.h"
 #include "engine/output_format.h"
@@ -583,6 +584,9 @@ class Run {
     } else {
       Print(Text("Msg", "Conversion is not complete"));
     }
+    // Without -d the output says how many files failed but not why.
+    const std::string failures = FailureSummary(progress.Results(), added, debug_);
+    if (!failures.empty()) console_.PrintErrorLine(failures);
     return converted == added ? kExitSuccess : kExitSomeFailed;
   }
 

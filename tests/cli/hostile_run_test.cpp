@@ -22,6 +22,7 @@
 #include "engine/engine_test_support.h"
 #include "engine/image_library.h"
 #include "engine/output_file.h"
+#include "support/console_lines.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
@@ -147,6 +148,61 @@ TEST_F(HostileRunTest, EachHostileFileEndsWithItsOwnOutcomeAndReason) {
     EXPECT_TRUE(IsCompleteJpeg(dir.File("out/" + name))) << name;
   }
   EXPECT_TRUE(LeftOvers(dir.Path()).empty());
+}
+
+TEST_F(HostileRunTest, FailedFilesAreSummedUpOnStandardErrorWithTheirCommonestReason) {
+  const std::string grey(16 * 8, '\x80');
+  const testing::RawTiffPage good{16, 8, 1, grey, {}};
+  const testing::RawTiffPage garbled{16, 8, 8, std::string(40, '\x5A'), {}};
+  const testing::RawTiffPage codec{16, 8, 50013, grey, {}};
+  for (const auto& [name, page] : {std::pair{"mixed/good.tif", good},
+                                   {"mixed/codec.tif", codec},
+                                   {"mixed/garbled1.tif", garbled},
+                                   {"mixed/garbled2.tif", garbled},
+                                   {"bad/garbled.tif", garbled},
+                                   {"fine/good.tif", good}}) {
+    fs::create_directories(fs::path(dir.File(name)).parent_path());
+    testing::WriteBytes(dir.File(name), testing::BuildRawTiff({page}));
+  }
+  const std::string twoOfThree =
+      "3 of 4 files failed; most common reason (2 files): \"unreadable data on page 1\"; ";
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string>
+        lines;  // all of standard output after the banner; empty: not looked at
+    std::vector<std::string> errorLines;
+  } cases[] = {
+      {{"-i", "mixed"},
+       2,
+       {"Preparing...", "Importing...", "Import complete, new files added: 4", "Converting...",
+        "Conversion complete", "Files converted: 1 of 4"},
+       {twoOfThree + "run again with -d to see each file's reason"}},
+      {{"-d", "-i", "mixed"}, 2, {}, {twoOfThree + "each file's reason is given above"}},
+      {{"-i", "bad"},
+       2,
+       {"Preparing...", "Importing...", "Import complete, new files added: 1", "Converting...",
+        "Conversion stopped"},
+       {"1 of 1 file failed; most common reason (1 file): \"unreadable data on page 1\"; run "
+        "again with -d to see each file's reason"}},
+      {{"-i", "fine"},
+       0,
+       {"Preparing...", "Importing...", "Import complete, new files added: 1", "Converting...",
+        "Conversion complete", "Files converted: 1 of 1"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "out", "--jobs=2"});
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, arguments, dir.Path());
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.errorLines, c.errorLines);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(testing::WithoutBanner(result.lines), c.lines);
+    }
+  }
 }
 
 TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {

@@ -1,0 +1,28 @@
+#include "cli/run_reports.h"
+
+#include <map>
+
+#include "settings/printable_text.h"
+
+namespace pictorix {
+
+std::string FailureSummary(const std::vector<FileResult>& results, int total, bool debug) {
+  std::map<std::string, int> counts;
+  std::string common;
+  int failed = 0;
+  for (const FileResult& result : results) {
+    if (result.converted) continue;
+    ++failed;
+    const std::string& reason = result.reason.empty() ? "not converted" : result.reason;
+    // Strictly more, so that among equals the one met first stays.
+    if (++counts[reason] > counts[common]) common = reason;
+  }
+  if (failed == 0) return {};
+  const auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  return std::to_string(failed) + " of " + files(total) + " failed; most common reason (" +
+         files(counts[common]) + "): \"" + PrintableText(common) + "\"; " +
+         (debug ? "each file's reason is given above"
+                : "run again with -d to see each file's reason");
+}
+
+}  // namespace pictorix
