@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,10 +37,27 @@ int CountFolderEntries(const std::string& folder);
 // top-level entries taken; the number of added files is added to its converted total.
 void FolderImportWorker(const InputContext& context, ProgressShare& progress);
 
+// A list line that names nothing the import could find.
+struct SkippedListLine {
+  int64_t number = 0;  // from 1; blank lines count
+  std::string path;    // the line, trimmed of spaces
+  int error = 0;       // why looking it up failed (an errno value)
+};
+using SkippedListLineSink = std::function<void(const SkippedListLine&)>;
+
+// Why the file at `path` must not be read as a list, in a few words; empty when it may (also
+// when it cannot be opened: that reads as an empty list). A list is text: a NUL byte after the
+// byte-order mark means a binary file or UTF-16 text, and such bytes can happen to spell "/"
+// or "." on a line of their own, which would import a whole file system.
+std::string ListFileRefusal(const std::string& path);
+
 // Imports the list file named by context.state.inputPath: UTF-8 text, a leading byte-order mark
 // skipped, lines ending in LF, CR LF or CR, trimmed of spaces; blank lines and paths that do
-// not exist are skipped, folders are imported with their subfolders. The share's index counts
-// the lines taken; the number of added files is added to its converted total.
-void ListImportWorker(const InputContext& context, ProgressShare& progress);
+// not exist are skipped (each of the latter handed to `skipped`, when given), folders are
+// imported with their subfolders. A list that ListFileRefusal refuses imports nothing. The
+// share's index counts the lines taken; the number of added files is added to its converted
+// total.
+void ListImportWorker(const InputContext& context, ProgressShare& progress,
+                      const SkippedListLineSink& skipped = {});
 
 }  // namespace pictorix

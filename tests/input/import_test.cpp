@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -122,7 +123,9 @@ TEST_F(ImportTest, ListFileImportsExistingLinesOnly) {
   testing::WriteBytes(dir.File("list.txt"), list);
   state.inputPath = dir.File("list.txt");
 
-  ListImportWorker(Context(), progress);
+  std::vector<SkippedListLine> skipped;
+  ListImportWorker(Context(), progress,
+                   [&](const SkippedListLine& line) { skipped.push_back(line); });
 
   EXPECT_EQ(Paths(inputs),
             (std::set<std::string>{dir.File("a.tif"), dir.File("b.tif"), dir.File("c.tif"),
@@ -131,6 +134,44 @@ TEST_F(ImportTest, ListFileImportsExistingLinesOnly) {
   EXPECT_EQ(progress.ConvertedTotal(), 6);
   EXPECT_EQ(progress.Read().index, 5);  // lines taken: missing and blank ones are not
   EXPECT_EQ(CountLines(state.inputPath), 5);
+  ASSERT_EQ(skipped.size(), 1u);  // the blank line is no path, so it is not told of
+  EXPECT_EQ(skipped[0].number, 4);
+  EXPECT_EQ(skipped[0].path, dir.File("missing.tif"));
+  EXPECT_EQ(skipped[0].error, ENOENT);
+}
+
+TEST_F(ImportTest, AListThatIsNotTextImportsNothing) {
+  // Read as lists, the refused ones would import the file in "in": its folder stands on a line
+  // of its own, or before a NUL byte that ends the path handed to the system.
+  File("in/a.tif");
+  const std::string folder = dir.File("in");
+  const struct {
+    std::string bytes;
+    int64_t nulAt;  // -1: read as a list
+  } cases[] = {
+      {std::string("II*\0\n", 5) + folder + "\n", 3},
+      {"\xFF\xFE" + folder + std::string("\0\n\0", 3), 2 + static_cast<int64_t>(folder.size())},
+      {std::string("\0\0\xFE\xFF", 4) + folder, -1},  // NUL bytes in the mark only
+      {folder + "\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nulAt);
+    testing::WriteBytes(dir.File("list.lst"), c.bytes);
+    const std::string refusal = ListFileRefusal(dir.File("list.lst"));
+    if (c.nulAt < 0) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_NE(refusal.find("NUL byte at offset " + std::to_string(c.nulAt) + " "),
+                std::string::npos)
+          << refusal;
+    }
+    InputSet fresh;
+    state.inputPath = dir.File("list.lst");
+    progress.ResetTotal();
+    ListImportWorker({fresh, state, settings, nullptr}, progress);
+    EXPECT_EQ(fresh.Size(), c.nulAt < 0 ? 1u : 0u);
+  }
+  EXPECT_EQ(ListFileRefusal(dir.File("no-such-list.txt")), "");
 }
 
 TEST_F(ImportTest, EveryByteOrderMarkIsSkipped) {
@@ -171,7 +212,10 @@ TEST_F(ImportTest, AStopRequestEndsTheImportAfterTheEntryInHand) {
   testing::WriteBytes(dir.File("list.txt"), dir.File("in/a.tif") + "\n" + dir.File("in/b.tif") +
                                                 "\n" + dir.File("in/c.tif") + "\n");
   using Worker = void (*)(const InputContext&, ProgressShare&);
-  for (Worker worker : {Worker(FolderImportWorker), Worker(ListImportWorker)}) {
+  const Worker listWorker = [](const InputContext& context, ProgressShare& progress) {
+    ListImportWorker(context, progress);
+  };
+  for (Worker worker : {Worker(FolderImportWorker), listWorker}) {
     InputSet fresh;
     StopAfterFirstRow stopper(progress);
     state.importBaseFolder = dir.File("in/");
