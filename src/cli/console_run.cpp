@@ -66,6 +66,12 @@ bool HasExtension(const std::string& value) {
   return value[dot - 1] != '/';
 }
 
+// A file input with one of these extensions names a list of inputs, not an image.
+bool IsListFile(const std::string& path) {
+  const std::string extension = ToLowerAscii(PathExtension(path));
+  return extension == "txt" || extension == "lst";
+}
+
 enum class FolderCheck { Ok, Incorrect, Invalid };
 
 // Anchors a relative folder at the current folder before anything is checked, so ".." is a
@@ -266,9 +272,14 @@ class Run {
     Debug("Input: " + PrintableText(options_.input));
     if (HasExtension(options_.input)) {
       inputFile_ = options_.input;
-      return IsRegularNonEmptyFile(inputFile_) ||
+      if (!IsRegularNonEmptyFile(inputFile_)) {
+        return Fail("Error: Invalid input file",
+                    "-i: " + Quoted(inputFile_) + " is no file, or an empty one");
+      }
+      const std::string refusal = IsListFile(inputFile_) ? ListFileRefusal(inputFile_) : "";
+      return refusal.empty() ||
              Fail("Error: Invalid input file",
-                  "-i: " + Quoted(inputFile_) + " is no file, or an empty one");
+                  "-i: " + Quoted(inputFile_) + " is refused as a list: " + refusal);
     }
     inputFolder_ = options_.input;
     const FolderCheck check = ResolveFolder(inputFolder_, currentFolder_);
@@ -549,14 +560,18 @@ class Run {
     Status(Text("General", "Importing"));
     const InputContext context{inputs_, state_, settings_, nullptr};
     ProgressShare progress;
-    const std::string extension = ToLowerAscii(PathExtension(inputFile_));
     int added = 0;
     if (!inputFolder_.empty()) {
       state_.importBaseFolder = inputFolder_;
       added = RunImport(progress, [&] { FolderImportWorker(context, progress); });
-    } else if (extension == "txt" || extension == "lst") {
+    } else if (IsListFile(inputFile_)) {
       state_.inputPath = inputFile_;
-      added = RunImport(progress, [&] { ListImportWorker(context, progress); });
+      SkippedListLines skipped;
+      added = RunImport(progress, [&] {
+        ListImportWorker(context, progress,
+                         [&](const SkippedListLine& line) { skipped.Add(line); });
+      });
+      for (const std::string& line : skipped.Lines()) console_.PrintErrorLine(line);
     } else {
       added = AddInputFile(context, inputFile_) ? 1 : 0;
     }

@@ -1,10 +1,26 @@
 #include "cli/run_reports.h"
 
+#include <cstring>
 #include <map>
 
 #include "settings/printable_text.h"
 
 namespace pictorix {
+
+void SkippedListLines::Add(const SkippedListLine& line) {
+  if (++total_ > static_cast<int64_t>(kNamed)) return;
+  named_.push_back("Warning: list line " + std::to_string(line.number) + " skipped: \"" +
+                   PrintableText(line.path) + "\": " + std::strerror(line.error));
+}
+
+std::vector<std::string> SkippedListLines::Lines() const {
+  std::vector<std::string> lines = named_;
+  if (const int64_t rest = total_ - static_cast<int64_t>(named_.size()); rest > 0) {
+    lines.push_back("Warning: " + std::to_string(rest) + " more list line" +
+                    (rest == 1 ? "" : "s") + " skipped for naming nothing that can be found");
+  }
+  return lines;
+}
 
 std::string FailureSummary(const std::vector<FileResult>& results, int total, bool debug) {
   std::map<std::string, int> counts;

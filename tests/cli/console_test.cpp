@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/help_text.h"
+#include "engine/engine_test_support.h"
 #include "engine/image_library.h"
 #include "support/console_lines.h"
 #include "support/run_program.h"
@@ -283,6 +284,63 @@ TEST_F(ConsoleTest, ConversionsAndWhatTheyPrint) {
        {"out/sub"}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ConsoleTest, ListFilesThatAreNoListsAreRefusedAndMissingEntriesNamed) {
+  // Read as lists, the binary ones would import the scratch folder through their "." line.
+  const std::string refused = " is refused as a list: it holds a NUL byte at offset ";
+  const std::string notText =
+      " (binary data or UTF-16 text; a list is UTF-8 text, one path a line)";
+  testing::WriteBytes(dir.File("binary.lst"), std::string("II*\0\n.\n", 7));
+  testing::WriteBytes(dir.File("utf16.txt"), std::string("\xFF\xFE.\0\n\0", 6));
+  // Twelve missing entries, with a blank line among them, around one that exists.
+  std::string list = dir.File("in/a.tif") + "\n\n";
+  std::vector<std::string> named;
+  for (int i = 1; i <= 12; ++i) {
+    list += dir.File("gone" + std::to_string(i) + ".tif") + "\n";
+    if (i <= 10) {
+      named.push_back("Warning: list line " + std::to_string(i + 2) + " skipped: \"" +
+                      dir.File("gone" + std::to_string(i) + ".tif") +
+                      "\": No such file or directory");
+    }
+  }
+  named.push_back("Warning: 2 more list lines skipped for naming nothing that can be found");
+  testing::WriteBytes(dir.File("missing.lst"), list);
+
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> lines;  // after the banner
+    std::vector<std::string> errorLines;
+  } cases[] = {
+      {{"-i", "binary.lst", "-o", "out"},
+       1,
+       {"Preparing...", "Error: Invalid input file"},
+       {"-i: \"binary.lst\"" + refused + "3" + notText}},
+      {{"-i", "utf16.txt", "-o", "out"},
+       1,
+       {"Preparing...", "Error: Invalid input file"},
+       {"-i: \"utf16.txt\"" + refused + "3" + notText}},
+      {{"-i", "missing.lst", "-o", "out"}, 0, kConverted1, named},
+      // Told with -d and -q alike: standard output keeps only what they ask for.
+      {{"-q", "-d", "-i", "missing.lst", "-o", "out"}, 0, {}, named},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[c.arguments.size() - 3]);
+    const testing::ProgramResult result =
+        testing::RunProgram(PICTORIX_BINARY, c.arguments, dir.Path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    if (c.lines.empty()) {
+      EXPECT_EQ(result.out.find("Import complete"), std::string::npos) << result.out;
+    } else {
+      EXPECT_EQ(testing::WithoutBanner(result.lines), c.lines);
+    }
+    EXPECT_EQ(result.errorLines, c.errorLines);
+    EXPECT_EQ(testing::FileNames(dir.File("out")),
+              c.exitCode == 0 ? std::vector<std::string>{"a.jpg"} : std::vector<std::string>{});
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+  }
 }
 
 TEST_F(ConsoleTest, TheOrientationTagTurnsPagesUnlessAnOptionOrProfileSaysNot) {
