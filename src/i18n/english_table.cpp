@@ -55,6 +55,10 @@ constexpr LanguagePair kEnglishTable[] = {
     {"Invalid watermark font", "Unable to load selected font for a watermark: %s1%"},
     {"Empty watermark image", "Selected watermark image is invalid/empty!"},
     {"Invalid watermark image", "Unable to load selected file as a watermark image: %s1%"},
+    {"Invalid list file",
+     "The following file is not a list of files, so nothing was imported from it:\r\n%s1%\r\n"
+     "\r\nA list is a text file with one file or folder per line; this one holds NUL bytes, "
+     "as binary files and UTF-16 texts do."},
     {"Import complete", "Import complete, new files added: %s1%"},
     {"Import is not complete", "Import stopped"},
     {"Export complete", "Export complete, entries saved: %s1%"},

@@ -80,6 +80,22 @@ TEST_F(DialogTest, ExportedListsImportBackAndOverwritingAsksFirst) {
   EXPECT_EQ(requests.back().filters.front(), (FileFilter{"Text Files", "*.txt;*.lst"}));
 }
 
+TEST_F(DialogTest, AListThatIsNotTextIsRefusedWithAMessage) {
+  MainWindow& w = Open();
+  std::filesystem::create_directories(dir.File("in"));
+  std::ofstream(dir.File("in/a.tif")) << "x";
+  // Read as a list, its second line would import the folder.
+  testing::WriteBytes(dir.File("binary.lst"), std::string("II*\0\n", 5) + dir.File("in") + "\n");
+  answers = {QString::fromStdString(dir.File("binary.lst"))};
+  EXPECT_FALSE(ImportListFileCommand(w));
+  EXPECT_TRUE(w.RowPaths().empty());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].startsWith(
+      "The following file is not a list of files, so nothing was imported from it:\r\n" +
+      QString::fromStdString(dir.File("binary.lst")) + "\r\n"))
+      << questions[0].toStdString();
+}
+
 TEST_F(DialogTest, FoldersChosenInDialogsAreUsedWithTheirSlash) {
   MainWindow& w = Open();
   std::filesystem::create_directories(dir.File("in/sub"));

@@ -1,7 +1,9 @@
 // Importing the input list from a list file and exporting it to one.
 #include <sys/stat.h>
 
+#include "i18n/text_format.h"
 #include "input/export.h"
+#include "input/import.h"
 #include "settings/path_text.h"
 #include "ui/main/file_dialogs.h"
 #include "ui/main/main_window.h"
@@ -35,6 +37,12 @@ bool ImportListFileCommand(MainWindow& window) {
   if (answer.isEmpty()) return false;
   const std::string path = answer.front().toStdString();
   if (FileSize(path) <= 0) return false;
+  // The import would take nothing from it either; this says why.
+  if (!ListFileRefusal(path).empty()) {
+    ShowWarning(window, QString::fromStdString(FormatText(
+                            context.language.LookupText("Msg", "Invalid list file"), path)));
+    return false;
+  }
   window.Progress().ResetTotal();
   context.state.inputPath = path;
   window.ImportListWithProgress();
