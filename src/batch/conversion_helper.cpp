@@ -122,9 +122,10 @@ int RunConversionHelper(int argc, char** argv, const HelperContextBuilder& build
   // already gone, there is nobody to work for.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   prctl(PR_SET_NAME, kHelperProcessName);
-  // Ctrl+C reaches every process of the terminal's job; the run stops its helpers itself and
-  // removes what they wrote, so a helper does not die of it first.
-  signal(SIGINT, SIG_IGN);
+  // Ctrl+C, Ctrl+\ and a closed terminal reach every process of the terminal's job; the run
+  // stops its helpers itself and removes what they wrote, so a helper does not die of them first
+  // (nor leave a core file for Ctrl+\).
+  for (const int stop : {SIGINT, SIGQUIT, SIGHUP}) signal(stop, SIG_IGN);
   if (getppid() != parent) return 1;
   struct stat info {};
   if (fstat(channel, &info) != 0 || !S_ISSOCK(info.st_mode)) return 1;

@@ -194,7 +194,7 @@ std::unique_ptr<HelperProcess> HelperPool::StartHelper() {
   if (helper) {
     helperIds_.insert(helper->Id());
     if (helper->Send(EncodeRun(settings_, run_, memoryLimitBytes_))) return helper;
-    why = "it ended at once";
+    why = "it did not answer";
   }
   std::lock_guard guard(startProblemLock_);
   if (startProblem_.empty()) startProblem_ = "cannot start a helper process: " + why;
