@@ -20,6 +20,7 @@
 #include "engine/output_file.h"
 #include "engine/output_naming.h"
 #include "engine/overlay_stages.h"
+#include "engine/stages/row_stages.h"
 #include "engine/streaming_jpeg.h"
 #include "engine/tiff_page_reader.h"
 
@@ -310,8 +311,9 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
       FinishedPage streamed;
       std::string error;
       const StreamOutcome outcome =
-          StreamToTemporary(reader.Directory(), *plan, state.outputFolder, streamed.encoded, error);
-      if (outcome == StreamOutcome::UnreadableData) {
+          StreamToTemporary(reader.Directory(), *plan, {settings, state, context},
+                            state.outputFolder, streamed.encoded, error);
+      if (outcome == StreamOutcome::PageFailed) {
         fail(error);
         continue;
       }
@@ -320,7 +322,9 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
           state.failureReason = error;
         }
         OutputDepthStage(nullptr, state);
-        finish(std::move(streamed), static_cast<int>(plan->width), static_cast<int>(plan->height));
+        const PageSize size = plan->resized.value_or(
+            PageSize{static_cast<int>(plan->width), static_cast<int>(plan->height)});
+        finish(std::move(streamed), size.width, size.height);
         continue;
       }
     }
@@ -351,14 +355,7 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
     const int width = WidthOf(image);
     const int height = HeightOf(image);
     image = ToStandardType(std::move(image));
-    image = FlipStage(std::move(image), settings);
-    image = ColorCorrectionStage(std::move(image), settings);
-    image = GreyscaleStage(std::move(image), settings);
-    image = ThresholdStage(std::move(image), settings);
-    image = DitherStage(std::move(image), settings);
-    image = FrameStage(std::move(image), settings, state, context, width, height);
-    image = WatermarkStage(std::move(image), settings, state, context, width, height);
-    image = OutputDepthStage(std::move(image), state);
+    image = RowStages(settings, state, context, width, height).Run(std::move(image), 0);
     if (!image) fail("cannot convert to the output format");
     finish({std::move(image), {}}, width, height);
   }

@@ -151,15 +151,16 @@ Bitmap RotateStage(Bitmap image, const Settings& settings) {
   }
 }
 
-Bitmap ResizeStage(Bitmap image, const Settings& settings, int width, int height) {
-  if (!image || settings.doImageResize == 0) return image;
-  if (width <= 0 || height <= 0) return image;
+std::optional<PageSize> ResizedSize(const Settings& settings, int width, int height) {
+  if (settings.doImageResize == 0 || width <= 0 || height <= 0) return std::nullopt;
   int targetWidth = TargetSize(settings.imageWidth, settings.imageWidthUnit, width);
   int targetHeight = TargetSize(settings.imageHeight, settings.imageHeightUnit, height);
-  if (targetWidth <= 0 || targetHeight <= 0) return image;
-  if (targetWidth == width && targetHeight == height) return image;
+  if (targetWidth <= 0 || targetHeight <= 0) return std::nullopt;
+  if (targetWidth == width && targetHeight == height) return std::nullopt;
   // "Large images only" leaves an image alone only when it is smaller in both directions.
-  if (settings.imageResizeType == 1 && width < targetWidth && height < targetHeight) return image;
+  if (settings.imageResizeType == 1 && width < targetWidth && height < targetHeight) {
+    return std::nullopt;
+  }
 
   if (settings.keepAspectRatio != 0) {
     // The longer side's request governs; the other one is derived from the image's shape.
@@ -171,7 +172,14 @@ Bitmap ResizeStage(Bitmap image, const Settings& settings, int width, int height
       targetWidth = static_cast<int>(std::round(static_cast<float>(targetHeight) / ratio));
     }
   }
-  return Adopt(FreeImage_Rescale(image.get(), targetWidth, targetHeight,
+  return PageSize{targetWidth, targetHeight};
+}
+
+Bitmap ResizeStage(Bitmap image, const Settings& settings, int width, int height) {
+  if (!image) return image;
+  const std::optional<PageSize> target = ResizedSize(settings, width, height);
+  if (!target) return image;
+  return Adopt(FreeImage_Rescale(image.get(), target->width, target->height,
                                  ResizeFilterFor(settings.imageResizeAlgorithm)));
 }
 

@@ -22,6 +22,15 @@ Bitmap OrientationStage(Bitmap image, const Settings& settings, uint16_t orienta
 // brought to 24 bits, so the rotated image is 24 or 32 bits deep.
 Bitmap RotateStage(Bitmap image, const Settings& settings);
 
+struct PageSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The size the resize stage brings a page of `width` x `height` to; nothing when it leaves the
+// page as it is.
+std::optional<PageSize> ResizedSize(const Settings& settings, int width, int height);
+
 // Rescales to the requested size when "Do Image Resize" is on; `width` and `height` are the
 // image's current size.
 Bitmap ResizeStage(Bitmap image, const Settings& settings, int width, int height);

@@ -58,47 +58,48 @@ int FrameWidth(int32_t width) {
   return std::clamp(width, -kLimit, kLimit);
 }
 
-bool FitsInt(int64_t value) {
-  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
 }  // namespace
 
-Bitmap FrameStage(Bitmap image, const Settings& settings, RunState&,
-                  const ConversionContext& context, int width, int height) {
+Bitmap FrameStage(Bitmap image, const Settings& settings, const ConversionContext& context,
+                  const PageWindow& page) {
   if (settings.doFrame == 0) return image;
   image = Ensure24Bits(std::move(image));
   if (settings.doFrame != 1 || !image || context.drawing == nullptr) return image;
 
-  std::unique_ptr<Canvas> frame = context.drawing->CreateCanvas(width, height);
+  // The band's own canvas, the page's frame drawn on it shifted up by the band's first row.
+  const int rows = HeightOf(image);
+  std::unique_ptr<Canvas> frame = context.drawing->CreateCanvas(page.width, rows);
   if (!frame) return image;
-  const int w = width;
-  const int h = height;
+  const int w = page.width;
+  const int h = page.height;
   const int l = FrameWidth(settings.solidLeft);
   const int r = FrameWidth(settings.solidRight);
   const int t = FrameWidth(settings.solidTop);
   const int b = FrameWidth(settings.solidBottom);
+  const int dy = -page.top;
   const DrawColor left = DrawColorFromHex(settings.solidLeftColor, 255);
   const DrawColor right = DrawColorFromHex(settings.solidRightColor, 255);
   const DrawColor top = DrawColorFromHex(settings.solidTopColor, 255);
   const DrawColor bottom = DrawColorFromHex(settings.solidBottomColor, 255);
+  const auto at = [dy](int x, int y) { return DrawPoint{x, y + dy}; };
 
   // The corner squares catch the pixels along the diagonal seams that neither mitred side
   // covers; the sides are painted over them.
-  frame->FillRect(0, 0, l, t, top);
-  frame->FillRect(w - r, 0, r, t, right);
-  frame->FillRect(w - r, h - b, r, b, bottom);
-  frame->FillRect(0, h - b, l, b, left);
-  frame->FillPolygon(std::array<DrawPoint, 4>{{{0, 0}, {w, 0}, {w - r, t}, {l, t}}}, top);
-  frame->FillPolygon(std::array<DrawPoint, 4>{{{w, 0}, {w, h}, {w - r, h - b}, {w - r, t}}}, right);
-  frame->FillPolygon(std::array<DrawPoint, 4>{{{w, h}, {0, h}, {l, h - b}, {w - r, h - b}}},
+  frame->FillRect(0, dy, l, t, top);
+  frame->FillRect(w - r, dy, r, t, right);
+  frame->FillRect(w - r, h - b + dy, r, b, bottom);
+  frame->FillRect(0, h - b + dy, l, b, left);
+  frame->FillPolygon(std::array<DrawPoint, 4>{{at(0, 0), at(w, 0), at(w - r, t), at(l, t)}}, top);
+  frame->FillPolygon(std::array<DrawPoint, 4>{{at(w, 0), at(w, h), at(w - r, h - b), at(w - r, t)}},
+                     right);
+  frame->FillPolygon(std::array<DrawPoint, 4>{{at(w, h), at(0, h), at(l, h - b), at(w - r, h - b)}},
                      bottom);
-  frame->FillPolygon(std::array<DrawPoint, 4>{{{0, h}, {0, 0}, {l, t}, {l, h - b}}}, left);
+  frame->FillPolygon(std::array<DrawPoint, 4>{{at(0, h), at(0, 0), at(l, t), at(l, h - b)}}, left);
 
   // The opacity applies to the finished frame, so the overlapping corner pieces do not show
   // through one another. At full opacity the second layer would be an exact copy.
   if (settings.solidOpacity < 255) {
-    std::unique_ptr<Canvas> faded = context.drawing->CreateCanvas(width, height);
+    std::unique_ptr<Canvas> faded = context.drawing->CreateCanvas(page.width, rows);
     if (!faded) return image;
     faded->DrawCanvas(*frame, settings.solidOpacity);
     frame = std::move(faded);
@@ -123,34 +124,31 @@ Bitmap RenderImageWatermark(const Settings& settings, const DrawingFacility& dra
   return canvas->ToBitmap();
 }
 
-Bitmap WatermarkStage(Bitmap image, const Settings& settings, RunState& state,
-                      const ConversionContext& context, int width, int height) {
-  if (settings.doWatermark == 0) return image;
-  image = Ensure24Bits(std::move(image));
-  if (!image || context.drawing == nullptr) return image;
-
+bool WatermarkStage::Prepare(const Settings& settings, RunState& state,
+                             const ConversionContext& context, const PageWindow& page) {
+  prepared_ = true;
   Bitmap mark;
   if (settings.doWatermark == 1) {
     mark = RenderTextWatermark(settings, state, context);
   } else if (settings.doWatermark == 2) {
     mark = RenderImageWatermark(settings, *context.drawing);
   }
-  if (!mark) return image;
+  if (!mark) return true;
 
   const Placement placement = PlacementFor(settings);
   if (placement.rotation >= 1 && placement.rotation <= 359) {
     mark = Adopt(FreeImage_Rotate(mark.get(), placement.rotation, nullptr));
-    if (!mark) return image;
+    if (!mark) return true;
   }
 
   // The free area is the inside of the frame when the watermark keeps to the frame.
-  int64_t areaWidth = width;
-  int64_t areaHeight = height;
+  int64_t areaWidth = page.width;
+  int64_t areaHeight = page.height;
   int64_t shiftX = 0;
   int64_t shiftY = 0;
   if (settings.doFrame != 0 && placement.boundary == 1) {
-    areaWidth = int64_t{width} - settings.solidLeft - settings.solidRight;
-    areaHeight = int64_t{height} - settings.solidTop - settings.solidBottom;
+    areaWidth = int64_t{page.width} - settings.solidLeft - settings.solidRight;
+    areaHeight = int64_t{page.height} - settings.solidTop - settings.solidBottom;
     shiftX = settings.solidLeft;
     shiftY = settings.solidTop;
   }
@@ -165,10 +163,10 @@ Bitmap WatermarkStage(Bitmap image, const Settings& settings, RunState& state,
     const int64_t right = areaWidth < markWidth + x0 ? areaWidth - x0 : markWidth;
     const int64_t bottom = areaHeight < markHeight + y0 ? areaHeight - y0 : markHeight;
     // Nothing left of the watermark: the page cannot be converted as asked.
-    if (right <= 0 || bottom <= 0) return nullptr;
+    if (right <= 0 || bottom <= 0) return false;
     mark =
         Adopt(FreeImage_Copy(mark.get(), 0, 0, static_cast<int>(right), static_cast<int>(bottom)));
-    if (!mark) return nullptr;
+    if (!mark) return false;
     markWidth = right;
     markHeight = bottom;
   }
@@ -183,18 +181,45 @@ Bitmap WatermarkStage(Bitmap image, const Settings& settings, RunState& state,
     x = columnX[placement.position % 3];
     y = rowY[placement.position / 3];
   }
-  x += shiftX;
-  y += shiftY;
+  x_ = x + shiftX;
+  y_ = y + shiftY;
+  mark_ = std::move(mark);
+  return true;
+}
 
+Bitmap WatermarkStage::operator()(Bitmap image, const Settings& settings, RunState& state,
+                                  const ConversionContext& context, const PageWindow& page) {
+  if (settings.doWatermark == 0) return image;
+  image = Ensure24Bits(std::move(image));
+  if (!image || context.drawing == nullptr) return image;
+  if (!prepared_) vanished_ = !Prepare(settings, state, context, page);
+  if (vanished_) return nullptr;
+  if (!mark_) return image;
+
+  const int rows = HeightOf(image);
   const Bitmap canvas =
-      Adopt(FreeImage_AllocateT(FIT_BITMAP, width, height, static_cast<int>(BppOf(mark))));
+      Adopt(FreeImage_AllocateT(FIT_BITMAP, page.width, rows, static_cast<int>(BppOf(mark_))));
   if (!canvas) return image;
-  // A position outside the canvas (only negative offsets lead there) pastes nothing and the
-  // photograph comes back as it was.
-  if (FitsInt(x) && FitsInt(y)) {
-    FreeImage_Paste(canvas.get(), mark.get(), static_cast<int>(x), static_cast<int>(y), 255);
+  // The watermark is pasted only where it lies wholly on the page (a position outside it, to
+  // which only negative offsets lead, pastes nothing and the photograph stays as it was); of it,
+  // the rows that fall on this band.
+  const int64_t markWidth = WidthOf(mark_);
+  const int64_t markHeight = HeightOf(mark_);
+  const bool onPage =
+      x_ >= 0 && y_ >= 0 && x_ + markWidth <= page.width && y_ + markHeight <= page.height;
+  const int64_t first = std::max<int64_t>(y_, page.top);
+  const int64_t last = std::min<int64_t>(y_ + markHeight, int64_t{page.top} + rows);
+  if (onPage && first < last) {
+    const Bitmap part =
+        first == y_ && last == y_ + markHeight
+            ? Adopt(FreeImage_Clone(mark_.get()))
+            : Adopt(FreeImage_Copy(mark_.get(), 0, static_cast<int>(first - y_),
+                                   static_cast<int>(markWidth), static_cast<int>(last - y_)));
+    if (part) {
+      FreeImage_Paste(canvas.get(), part.get(), static_cast<int>(x_),
+                      static_cast<int>(first - page.top), 255);
+    }
   }
-  mark.reset();
   return CompositeOver(std::move(image), canvas);
 }
 

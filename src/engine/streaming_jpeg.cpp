@@ -22,13 +22,12 @@
 #include "engine/image_library.h"
 #include "engine/output_depth.h"
 #include "engine/output_file.h"
+#include "engine/stages/band_resize.h"
+#include "engine/stages/row_stages.h"
 
 namespace pictorix {
 namespace {
 
-// A strip or a row of tiles is read at once when it takes no more than this; a page stored as
-// fewer, larger strips is read a row at a time.
-constexpr uint64_t kMaxBandBytes = uint64_t{64} << 20;
 // How much of a streamed output is written before its writing to the disk is started.
 constexpr uint64_t kWriteBehindBytes = uint64_t{8} << 20;
 // Beyond this libjpeg refuses a picture, and the whole-picture path reports its own failure.
@@ -42,6 +41,10 @@ constexpr int kChromaFlags =
     JPEG_SUBSAMPLING_411 | JPEG_SUBSAMPLING_420 | JPEG_SUBSAMPLING_422 | JPEG_SUBSAMPLING_444;
 constexpr int kStreamableFlags = kQualityMask | kChromaFlags | JPEG_BASELINE;
 
+// Rows of a page worked on at once by the stages that run on bands: a multiple of the alignment
+// the ordered dithers need.
+constexpr uint32_t kBandRows = 2 * kBandRowAlignment;
+
 // Stages that pass the page through unchanged under `settings`: only then is the output a
 // function of the decoded rows alone.
 bool StagesPassThrough(const Settings& s) {
@@ -49,6 +52,14 @@ bool StagesPassThrough(const Settings& s) {
   return !rotates && s.doImageResize == 0 && s.doImageFlipHorizontal == 0 &&
          s.doImageFlipVertical == 0 && s.doImageColorCorrection == 0 && s.doImageGreyscale == 0 &&
          s.doImageThreshold == 0 && s.doImageDither == 0 && s.doFrame == 0 && s.doWatermark == 0;
+}
+
+// Whether every stage `settings` asks for works on bands of rows of a page of `layout`.
+bool StagesWorkInBands(const Settings& s, StreamedLayout layout) {
+  const bool rotates = s.doImageRotation != 0 && s.imageRotation >= 1 && s.imageRotation <= 359;
+  const bool resizes = s.doImageResize != 0;
+  return !rotates && s.doImageFlipVertical == 0 && DitherWorksInBands(s) &&
+         !(resizes && layout == StreamedLayout::Grey16);
 }
 
 bool HasTag(TIFF* tiff, ttag_t tag) {
@@ -104,15 +115,10 @@ int SourceDepthOf(StreamedLayout layout) {
   return 0;
 }
 
-bool IsGrey(StreamedLayout layout) {
-  return layout == StreamedLayout::Bilevel || layout == StreamedLayout::Grey8 ||
-         layout == StreamedLayout::Grey16;
-}
-
 // The page's resolution in dots per metre as the TIFF loader gives it to the bitmap: 300 dpi
-// when the page names none, inches when it names no unit; then the JFIF density the JPEG writer
-// rounds that to. Nothing for values whose conversion the loader leaves undefined.
-std::optional<std::array<uint16_t, 2>> JfifDensity(TIFF* tiff) {
+// when the page names none, inches when it names no unit. Nothing for values whose conversion
+// the loader leaves undefined.
+std::optional<std::array<unsigned, 2>> LoaderDotsPerMetre(TIFF* tiff) {
   float resolution[2] = {300.0f, 300.0f};
   uint16_t unit = RESUNIT_INCH;
   TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -120,16 +126,25 @@ std::optional<std::array<uint16_t, 2>> JfifDensity(TIFF* tiff) {
   TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &resolution[1]);
   if (unit == RESUNIT_NONE && resolution[0] > 0.0f && resolution[1] > 0.0f) unit = RESUNIT_INCH;
   if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER) return std::nullopt;
-  std::array<uint16_t, 2> density{};
+  std::array<unsigned, 2> dotsPerMetre{};
   for (int i = 0; i < 2; ++i) {
     const double perMetre =
         unit == RESUNIT_INCH ? resolution[i] / 0.0254000 + 0.5 : resolution[i] * 100.0 + 0.5;
     if (!std::isfinite(perMetre) || perMetre < 0.0 || perMetre >= 4294967296.0) {
       return std::nullopt;
     }
-    const double dpi = 0.5 + 0.0254 * static_cast<unsigned>(perMetre);
+    dotsPerMetre[static_cast<size_t>(i)] = static_cast<unsigned>(perMetre);
+  }
+  return dotsPerMetre;
+}
+
+// The JFIF density the JPEG writer rounds a bitmap's resolution to; nothing beyond its range.
+std::optional<std::array<uint16_t, 2>> JfifDensity(const std::array<unsigned, 2>& dotsPerMetre) {
+  std::array<uint16_t, 2> density{};
+  for (size_t i = 0; i < 2; ++i) {
+    const double dpi = 0.5 + 0.0254 * dotsPerMetre[i];
     if (dpi >= 65536.0) return std::nullopt;
-    density[static_cast<size_t>(i)] = static_cast<uint16_t>(dpi);
+    density[i] = static_cast<uint16_t>(dpi);
   }
   return density;
 }
@@ -167,114 +182,6 @@ bool TakeSaveFlags(int32_t flags, StreamingPlan& plan) {
   plan.baseline = (flags & JPEG_BASELINE) != 0;
   return true;
 }
-
-// The rows of the page libtiff holds now, top to bottom, a strip or a row of tiles at a time.
-class RowReader {
- public:
-  RowReader(TIFF* tiff, const StreamingPlan& plan)
-      : tiff_(tiff), width_(plan.width), height_(plan.height) {}
-
-  // Sizes the buffers; false when the page's strips or tiles are too large to stream.
-  bool Prepare() {
-    rowBytes_ = static_cast<uint64_t>(TIFFScanlineSize64(tiff_));
-    if (rowBytes_ == 0 || rowBytes_ > kMaxBandBytes) return false;
-    uint16_t samples = 1;
-    uint16_t bits = 1;
-    TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
-    bitsPerPixel_ = uint64_t{samples} * bits;
-    if (TIFFIsTiled(tiff_)) {
-      uint32_t tileWidth = 0;
-      uint32_t tileLength = 0;
-      TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &tileWidth);
-      TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tileLength);
-      const uint64_t tileBytes = static_cast<uint64_t>(TIFFTileSize64(tiff_));
-      tileRowBytes_ = static_cast<uint64_t>(TIFFTileRowSize64(tiff_));
-      // Tiles whose columns do not start on a byte are not worth the bit shifting.
-      if (tileWidth == 0 || tileLength == 0 || tileBytes == 0 || tileBytes > kMaxBandBytes ||
-          tileRowBytes_ == 0 || uint64_t{tileLength} * rowBytes_ > kMaxBandBytes ||
-          tileWidth * bitsPerPixel_ % 8 != 0) {
-        return false;
-      }
-      tileWidth_ = tileWidth;
-      bandRows_ = tileLength;
-      tile_.resize(tileBytes);
-    } else {
-      uint32_t rowsPerStrip = height_;
-      TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-      rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height_);
-      // One strip of a page stored as very few is read a row at a time instead.
-      bandRows_ = uint64_t{rowsPerStrip} * rowBytes_ <= kMaxBandBytes ? rowsPerStrip : 1;
-      byScanline_ = bandRows_ != rowsPerStrip;
-    }
-    // Held as 16-bit words, so that rows of 16-bit samples are read as what they are.
-    band_.resize((bandRows_ * rowBytes_ + 1) / 2);
-    bandFirst_ = UINT32_MAX;
-    return true;
-  }
-
-  // Row `y`; null when its data cannot be read.
-  const uint8_t* Row(uint32_t y) {
-    const uint32_t first = y - y % bandRows_;
-    if (first != bandFirst_) {
-      bandFirst_ = UINT32_MAX;
-      const uint64_t errorsBefore = ImageLibraryDataErrorCount();
-      const bool read = TIFFIsTiled(tiff_) ? ReadTileRow(first) : ReadStrip(first);
-      dataErrors_ = ImageLibraryDataErrorCount() != errorsBefore;
-      if (!read || dataErrors_) return nullptr;
-      bandFirst_ = first;
-    }
-    return Band() + (y - first) * rowBytes_;
-  }
-
-  // Whether the last row that could not be read failed with libtiff reporting bad data, as
-  // opposed to libtiff declining the strip without a word.
-  bool DataErrors() const { return dataErrors_; }
-
- private:
-  uint8_t* Band() { return reinterpret_cast<uint8_t*>(band_.data()); }
-
-  uint32_t RowsFrom(uint32_t first) const {
-    return static_cast<uint32_t>(std::min<uint64_t>(bandRows_, height_ - first));
-  }
-
-  bool ReadStrip(uint32_t first) {
-    if (byScanline_) return TIFFReadScanline(tiff_, Band(), first, 0) >= 0;
-    const tmsize_t wanted = static_cast<tmsize_t>(RowsFrom(first) * rowBytes_);
-    const uint32_t strip = TIFFComputeStrip(tiff_, first, 0);
-    return TIFFReadEncodedStrip(tiff_, strip, Band(), wanted) == wanted;
-  }
-
-  bool ReadTileRow(uint32_t first) {
-    const uint32_t rows = RowsFrom(first);
-    for (uint32_t x = 0; x < width_; x += tileWidth_) {
-      const uint32_t tile = TIFFComputeTile(tiff_, x, first, 0, 0);
-      if (TIFFReadEncodedTile(tiff_, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0) {
-        return false;
-      }
-      const uint64_t offset = uint64_t{x} * bitsPerPixel_ / 8;
-      const uint64_t bytes = std::min(tileRowBytes_, rowBytes_ - offset);
-      for (uint32_t r = 0; r < rows; ++r) {
-        std::memcpy(Band() + r * rowBytes_ + offset, tile_.data() + r * tileRowBytes_, bytes);
-      }
-    }
-    return true;
-  }
-
-  TIFF* tiff_;
-  uint32_t width_;
-  uint32_t height_;
-  uint64_t rowBytes_ = 0;
-  uint64_t bitsPerPixel_ = 0;
-  uint64_t bandRows_ = 1;
-  uint32_t bandFirst_ = UINT32_MAX;
-  bool byScanline_ = false;
-  bool dataErrors_ = false;
-  uint32_t tileWidth_ = 0;
-  uint64_t tileRowBytes_ = 0;
-  std::vector<uint16_t> band_;
-  std::vector<uint8_t> tile_;
-};
 
 // Turns decoded rows into the rows the encoder takes, as the depth rule converts the page.
 class RowConverter {
@@ -342,31 +249,6 @@ class RowConverter {
   std::vector<uint8_t> out_;
 };
 
-// 16-bit grey is stretched to 8 bits over the page's own values as FreeImage's standard-type
-// conversion does it, quirks included: the lowest value counts as at most 255 and the highest as
-// at least 0, and a page of one value is taken to span 0..255.
-bool BuildStretch(RowReader& rows, const StreamingPlan& plan, std::array<uint8_t, 65536>& table) {
-  uint16_t low = 255;
-  uint16_t high = 0;
-  for (uint32_t y = 0; y < plan.height; ++y) {
-    const uint8_t* row = rows.Row(y);
-    if (row == nullptr) return false;
-    const auto* values = reinterpret_cast<const uint16_t*>(row);
-    const auto [rowLow, rowHigh] = std::minmax_element(values, values + plan.width);
-    low = std::min(low, *rowLow);
-    high = std::max(high, *rowHigh);
-  }
-  if (high == low) {
-    low = 0;
-    high = 255;
-  }
-  const double scale = 255 / static_cast<double>(high - low);
-  for (uint32_t v = 0; v < table.size(); ++v) {
-    table[v] = v < low ? 0 : static_cast<uint8_t>(scale * static_cast<int>(v - low) + 0.5);
-  }
-  return true;
-}
-
 // libjpeg's way out of an error is a long jump back into Encode.
 struct JpegErrors {
   jpeg_error_mgr manager{};
@@ -426,12 +308,111 @@ void FlushRest(j_compress_ptr info) {
   }
 }
 
+// The rows the encoder takes, top to bottom: grey, or RGB.
+class RowFeed {
+ public:
+  virtual ~RowFeed() = default;
+  // Row `y`; null when it cannot be had.
+  virtual const uint8_t* Row(uint32_t y) = 0;
+};
+
+// Decoded rows brought to the output depth directly, when no stage has anything to do.
+class ConvertedRows : public RowFeed {
+ public:
+  ConvertedRows(RowReader& rows, RowConverter& converter) : rows_(rows), converter_(converter) {}
+  const uint8_t* Row(uint32_t y) override {
+    const uint8_t* decoded = rows_.Row(y);
+    return decoded == nullptr ? nullptr : converter_.Convert(decoded);
+  }
+
+ private:
+  RowReader& rows_;
+  RowConverter& converter_;
+};
+
+// The page's bands through the stages that work row by row. The bands end on rows a multiple of
+// kBandRowAlignment above the page's bottom, where the ordered dithers' patterns begin again.
+class StagedRows : public RowFeed {
+ public:
+  StagedRows(BandSource& source, RowStages& stages) : source_(source), stages_(stages) {}
+
+  // Runs the first band, which says what the encoder is to write; false when the page failed
+  // (`Failed()`) or its data could not be read.
+  bool Start() { return NextBand(); }
+  bool Failed() const { return failed_; }
+  // The finished bands' kind: 8-bit grey (through its palette) or 24-bit colour.
+  bool Grey() const { return BppOf(band_) == 8; }
+  bool Usable() const {
+    if (BppOf(band_) == 24) return true;
+    if (BppOf(band_) != 8) return false;
+    const RGBQUAD* palette = FreeImage_GetPalette(band_.get());
+    for (int i = 0; i < 256; ++i) {
+      if (palette[i].rgbRed != palette[i].rgbGreen || palette[i].rgbRed != palette[i].rgbBlue) {
+        return false;
+      }
+    }
+    return true;
+  }
+  const Bitmap& FirstBand() const { return band_; }
+
+  const uint8_t* Row(uint32_t y) override {
+    if (y >= top_ + rows_ && !NextBand()) return nullptr;
+    if (y < top_) return nullptr;
+    const BYTE* line = FreeImage_GetScanLine(band_.get(), static_cast<int>(top_ + rows_ - 1 - y));
+    const int width = WidthOf(band_);
+    row_.resize(static_cast<size_t>(width) * 3);
+    if (Grey()) {
+      const RGBQUAD* palette = FreeImage_GetPalette(band_.get());
+      for (int x = 0; x < width; ++x) row_[static_cast<size_t>(x)] = palette[line[x]].rgbRed;
+      return row_.data();
+    }
+    for (int x = 0; x < width; ++x) {
+      row_[3 * static_cast<size_t>(x)] = line[3 * x + FI_RGBA_RED];
+      row_[3 * static_cast<size_t>(x) + 1] = line[3 * x + FI_RGBA_GREEN];
+      row_[3 * static_cast<size_t>(x) + 2] = line[3 * x + FI_RGBA_BLUE];
+    }
+    return row_.data();
+  }
+
+ private:
+  bool NextBand() {
+    const uint32_t height = source_.Height();
+    const uint32_t top = band_ ? top_ + rows_ : 0;
+    if (top >= height) return false;
+    const uint32_t first = height % kBandRows;
+    const uint32_t rows = top == 0 && first != 0 ? first : kBandRows;
+    Bitmap band = source_.Next(rows);
+    if (!band) return false;
+    const auto got = static_cast<uint32_t>(HeightOf(band));
+    band = stages_.Run(std::move(band), static_cast<int>(top));
+    const bool sameKind = band && (!band_ || BppOf(band) == BppOf(band_)) &&
+                          static_cast<uint32_t>(HeightOf(band)) == got &&
+                          static_cast<uint32_t>(WidthOf(band)) == source_.Width();
+    if (!sameKind) {
+      failed_ = true;
+      return false;
+    }
+    band_ = std::move(band);
+    top_ = top;
+    rows_ = got;
+    return true;
+  }
+
+  BandSource& source_;
+  RowStages& stages_;
+  Bitmap band_;
+  uint32_t top_ = 0;
+  uint32_t rows_ = 0;
+  bool failed_ = false;
+  std::vector<uint8_t> row_;
+};
+
 enum class EncodeEnd { Done, RowUnreadable, EncoderFailed };
 
 // No object with a destructor lives in this frame: libjpeg leaves it by a long jump. `info`
 // starts zeroed, so that destroying it is safe however far this got.
 EncodeEnd Encode(jpeg_compress_struct* info, JpegErrors* errors, FileDestination* destination,
-                 const StreamingPlan* plan, RowReader* rows, RowConverter* converter) {
+                 const StreamingPlan* plan, RowFeed* rows) {
   info->err = jpeg_std_error(&errors->manager);
   errors->manager.error_exit = LeaveEncoder;
   errors->manager.output_message = IgnoreMessage;
@@ -441,8 +422,9 @@ EncodeEnd Encode(jpeg_compress_struct* info, JpegErrors* errors, FileDestination
   destination->manager.empty_output_buffer = FlushFullBuffer;
   destination->manager.term_destination = FlushRest;
   info->dest = &destination->manager;
-  info->image_width = plan->width;
-  info->image_height = plan->height;
+  info->image_width = plan->resized ? static_cast<JDIMENSION>(plan->resized->width) : plan->width;
+  info->image_height =
+      plan->resized ? static_cast<JDIMENSION>(plan->resized->height) : plan->height;
   info->input_components = plan->greyOutput ? 1 : 3;
   info->in_color_space = plan->greyOutput ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(info);
@@ -468,9 +450,9 @@ EncodeEnd Encode(jpeg_compress_struct* info, JpegErrors* errors, FileDestination
                            static_cast<unsigned>(plan->iccProfile.size()));
   }
   while (info->next_scanline < info->image_height) {
-    const uint8_t* decoded = rows->Row(info->next_scanline);
-    if (decoded == nullptr) return EncodeEnd::RowUnreadable;
-    JSAMPROW row = const_cast<JSAMPROW>(converter->Convert(decoded));
+    const uint8_t* next = rows->Row(info->next_scanline);
+    if (next == nullptr) return EncodeEnd::RowUnreadable;
+    JSAMPROW row = const_cast<JSAMPROW>(next);
     jpeg_write_scanlines(info, &row, 1);
   }
   jpeg_finish_compress(info);
@@ -490,8 +472,7 @@ std::optional<StreamingPlan> PlanStreaming(TIFF* tiff, const TiffPageTags& tags,
   if (uint64_t{tags.width} * tags.height < static_cast<uint64_t>(state.streamingMinPixels)) {
     return std::nullopt;
   }
-  if (tags.width > kMaxJpegSide || tags.height > kMaxJpegSide) return std::nullopt;
-  if (state.formatId != FIF_JPEG || !StagesPassThrough(settings)) return std::nullopt;
+  if (state.formatId != FIF_JPEG) return std::nullopt;
   // Old-style JPEG pages are decoded from their embedded stream instead.
   if (compression == kOldStyleJpegCompression) return std::nullopt;
 
@@ -526,59 +507,121 @@ std::optional<StreamingPlan> PlanStreaming(TIFF* tiff, const TiffPageTags& tags,
   plan.height = tags.height;
   plan.sourceDepth = SourceDepthOf(*layout);
   // The depth rule: grey pages end as 8-bit grey or 24-bit RGB, colour pages as 24-bit RGB
-  // only; a page that the rule would bring to anything else is left to it.
+  // only. The decoded rows are brought there directly; any other depth, and every stage, is
+  // worked out on bands by the stages themselves.
   const int depth = OutputDepthFor(state, plan.sourceDepth);
-  if (depth == 24) {
-    plan.greyOutput = false;
-  } else if (depth == 8 && IsGrey(*layout)) {
-    plan.greyOutput = true;
-  } else {
-    return std::nullopt;
-  }
+  if (depth != 8 && depth != 24) return std::nullopt;
+  plan.greyOutput = depth == 8;
+  plan.bands = !StagesPassThrough(settings) || (depth == 8 && !IsGrey(*layout));
+  if (plan.bands && !StagesWorkInBands(settings, *layout)) return std::nullopt;
+  // 16-bit colour brought to 8-bit grey does not come out of FreeImage pixel by pixel.
+  const bool deepColour = *layout == StreamedLayout::Rgb16 || *layout == StreamedLayout::Rgba16;
+  if (depth == 8 && deepColour) return std::nullopt;
+  plan.resized = ResizedSize(settings, static_cast<int>(tags.width), static_cast<int>(tags.height));
+  plan.resizeFilter = ResizeFilterFor(settings.imageResizeAlgorithm);
+  const uint32_t outputWidth =
+      plan.resized ? static_cast<uint32_t>(plan.resized->width) : plan.width;
+  const uint32_t outputHeight =
+      plan.resized ? static_cast<uint32_t>(plan.resized->height) : plan.height;
+  if (outputWidth > kMaxJpegSide || outputHeight > kMaxJpegSide) return std::nullopt;
   if (!TakeSaveFlags(state.saveFlags, plan)) return std::nullopt;
-  const auto density = JfifDensity(tiff);
-  if (!density) return std::nullopt;
-  plan.densityX = (*density)[0];
-  plan.densityY = (*density)[1];
+  const auto dotsPerMetre = LoaderDotsPerMetre(tiff);
+  if (!dotsPerMetre || !JfifDensity(*dotsPerMetre)) return std::nullopt;
+  plan.dotsPerMetre = *dotsPerMetre;
+  plan.densityX = (*JfifDensity(*dotsPerMetre))[0];
+  plan.densityY = (*JfifDensity(*dotsPerMetre))[1];
   // Converting a page to another depth leaves its ICC profile behind; only a page saved as it
   // was loaded keeps it.
   const bool savedAsLoaded = (*layout == StreamedLayout::Grey8 && depth == 8) ||
                              (*layout == StreamedLayout::Rgb8 && depth == 24);
   // A CMYK or Lab profile never goes along with pixels that are not CMYK or Lab.
   const ProfileSpace space = ProfileSpaceOf(tags.iccProfile);
-  if (savedAsLoaded && !plan.baseline && space != ProfileSpace::Cmyk &&
-      space != ProfileSpace::Lab) {
-    plan.iccProfile = tags.iccProfile;
+  if (space != ProfileSpace::Cmyk && space != ProfileSpace::Lab) {
+    plan.pageProfile = tags.iccProfile;
+    if (savedAsLoaded && !plan.baseline && !plan.bands) plan.iccProfile = tags.iccProfile;
   }
   return plan;
 }
 
-StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, std::string& error) {
+StreamOutcome StreamPageAsJpeg(TIFF* tiff, StreamingPlan plan, const StreamedRun& run, int fd,
+                               std::string& error) {
   // Data libtiff reports as bad fails the page as it fails the whole-picture path; data it
   // declines silently is the whole-picture path's to judge, as are strips too large to stream.
   const auto unreadable = [&](const RowReader& rows) {
     if (!rows.DataErrors()) return StreamOutcome::LeftToWholePicture;
     error = "unreadable data";
-    return StreamOutcome::UnreadableData;
+    return StreamOutcome::PageFailed;
   };
-  RowReader rows(tiff, plan);
+  RowReader rows(tiff, plan.width, plan.height);
   if (!rows.Prepare()) return StreamOutcome::LeftToWholePicture;
   std::unique_ptr<std::array<uint8_t, 65536>> stretch;
   if (plan.layout == StreamedLayout::Grey16) {
     stretch = std::make_unique<std::array<uint8_t, 65536>>();
-    if (!BuildStretch(rows, plan, *stretch)) return unreadable(rows);
+    if (!BuildStretch(rows, plan.width, plan.height, *stretch)) return unreadable(rows);
   }
-  const auto converter = std::make_unique<RowConverter>(plan, stretch.get());
+
+  std::unique_ptr<RowConverter> converter;
+  std::unique_ptr<RowFeed> feed;
+  std::unique_ptr<StripBands> decoded;
+  std::unique_ptr<ResizedBands> resized;
+  std::unique_ptr<RowStages> stages;
+  if (!plan.bands) {
+    converter = std::make_unique<RowConverter>(plan, stretch.get());
+    feed = std::make_unique<ConvertedRows>(rows, *converter);
+  } else {
+    decoded = std::make_unique<StripBands>(
+        rows,
+        DecodedPageFacts{plan.layout, plan.minIsWhite, plan.width, plan.height, plan.dotsPerMetre,
+                         plan.pageProfile},
+        stretch.get());
+    BandSource* source = decoded.get();
+    if (plan.resized) {
+      resized = std::make_unique<ResizedBands>(*source, *plan.resized,
+                                               static_cast<FREE_IMAGE_FILTER>(plan.resizeFilter));
+      source = resized.get();
+    }
+    stages = std::make_unique<RowStages>(run.settings, run.state, run.context,
+                                         static_cast<int>(source->Width()),
+                                         static_cast<int>(source->Height()));
+    auto staged = std::make_unique<StagedRows>(*source, *stages);
+    if (!staged->Start()) {
+      if (!staged->Failed()) return unreadable(rows);
+      error = "cannot convert to the output format";
+      return StreamOutcome::PageFailed;
+    }
+    // What the finished bands hold is what the whole-picture path would save: their kind, the
+    // resolution and the ICC profile the stages kept.
+    if (!staged->Usable()) return StreamOutcome::LeftToWholePicture;
+    const Bitmap& first = staged->FirstBand();
+    plan.greyOutput = staged->Grey();
+    const auto density = JfifDensity(
+        {FreeImage_GetDotsPerMeterX(first.get()), FreeImage_GetDotsPerMeterY(first.get())});
+    if (!density) return StreamOutcome::LeftToWholePicture;
+    plan.densityX = (*density)[0];
+    plan.densityY = (*density)[1];
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(first.get());
+    plan.iccProfile.clear();
+    if (!plan.baseline && profile != nullptr && profile->data != nullptr && profile->size > 0) {
+      const auto* bytes = static_cast<const uint8_t*>(profile->data);
+      plan.iccProfile.assign(bytes, bytes + profile->size);
+    }
+    feed = std::move(staged);
+  }
 
   JpegErrors errors;
   jpeg_compress_struct info{};
   const std::unique_ptr<jpeg_compress_struct, CompressorCloser> compressor(&info);
   FileDestination destination;
   destination.fd = fd;
-  switch (Encode(&info, &errors, &destination, &plan, &rows, converter.get())) {
+  switch (Encode(&info, &errors, &destination, &plan, feed.get())) {
     case EncodeEnd::Done:
       return StreamOutcome::Written;
     case EncodeEnd::RowUnreadable:
+      if (const auto* staged = dynamic_cast<const StagedRows*>(feed.get());
+          staged != nullptr && staged->Failed()) {
+        error = "cannot convert to the output format";
+        return StreamOutcome::PageFailed;
+      }
       return unreadable(rows);
     case EncodeEnd::EncoderFailed:
       break;
@@ -591,13 +634,14 @@ StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, st
   return StreamOutcome::WriteFailed;
 }
 
-StreamOutcome StreamToTemporary(TIFF* tiff, const StreamingPlan& plan, const std::string& folder,
-                                std::string& temporaryPath, std::string& error) {
+StreamOutcome StreamToTemporary(TIFF* tiff, const StreamingPlan& plan, const StreamedRun& run,
+                                const std::string& folder, std::string& temporaryPath,
+                                std::string& error) {
   StreamOutcome outcome = StreamOutcome::WriteFailed;
   temporaryPath = WriteTemporary(
       folder,
       [&](int fd, std::string& why) {
-        outcome = StreamPageAsJpeg(tiff, plan, fd, why);
+        outcome = StreamPageAsJpeg(tiff, plan, run, fd, why);
         return outcome == StreamOutcome::Written;
       },
       &error);

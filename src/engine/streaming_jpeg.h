@@ -8,34 +8,35 @@
 
 #include <tiffio.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/conversion_context.h"
+#include "engine/decode/strip_bands.h"
+#include "engine/geometry_stages.h"
 #include "engine/run_state.h"
 #include "engine/tiff_page_reader.h"
 #include "settings/settings.h"
 
 namespace pictorix {
 
-// How the pixels of a page are stored, for the layouts that stream.
-enum class StreamedLayout {
-  Bilevel,  // 1 bit, min-is-black or min-is-white
-  Grey8,    // 8 bits, min-is-black or min-is-white
-  Grey16,   // 16 bits, min-is-black; stretched to 8 bits over the page's own value range
-  Rgb8,
-  Rgba8,  // the extra sample is dropped
-  Rgb16,  // 16 bits per sample: the high byte of each is kept
-  Rgba16,
-};
-
 struct StreamingPlan {
   StreamedLayout layout = StreamedLayout::Rgb8;
   bool minIsWhite = false;
   uint32_t width = 0;
   uint32_t height = 0;
-  int sourceDepth = 0;      // bits per pixel the whole-picture path loads the page at
+  int sourceDepth = 0;  // bits per pixel the whole-picture path loads the page at
+  // The stages that work row by row run on bands of the page (resizing first when asked);
+  // without them the decoded rows go straight to the encoder, as the depth rule converts them.
+  bool bands = false;
+  std::optional<PageSize> resized;  // the size the resize stage brings the page to
+  int resizeFilter = 0;             // FREE_IMAGE_FILTER
+  std::array<unsigned, 2> dotsPerMetre{};
+  std::vector<uint8_t> pageProfile;  // the ICC profile the loader attaches to the page
+  // Set from the finished bands when `bands`, else from the depth rule.
   bool greyOutput = false;  // one component, else RGB
   // The JPEG encoder's settings, as the output format's save flags ask for them.
   int quality = 95;
@@ -49,22 +50,37 @@ struct StreamingPlan {
 
 // The plan for streaming the page `tiff` holds now (its tags in `tags`, its compression in
 // effect `compression`), or nothing when the page is below the run's streaming size or takes the
-// whole-picture path for any other reason.
+// whole-picture path for any other reason: a stage that needs the page whole (rotation, a
+// vertical flip, an orientation other than top-left, error-diffusion dithering, resizing 16-bit
+// grey, which is stretched over the resized page's values), a progressive or optimised JPEG, or
+// a page layout or metadata the streaming encoder does not carry over exactly.
 std::optional<StreamingPlan> PlanStreaming(TIFF* tiff, const TiffPageTags& tags,
                                            uint16_t compression, const Settings& settings,
                                            const RunState& state);
 
 // How streaming a page ended. A page left to the whole-picture path (strips libtiff declines
 // without reporting bad data, strips too large to stream) is converted by that path instead.
-enum class StreamOutcome { Written, UnreadableData, WriteFailed, LeftToWholePicture };
+// A page that failed (unreadable data, or a stage that failed it) fails with `error` as the
+// whole-picture path fails it.
+enum class StreamOutcome { Written, PageFailed, WriteFailed, LeftToWholePicture };
 
-// Reads the page `tiff` holds now and writes it as JPEG to `fd`. On failure `error` says why
-// ("cannot write: ..." when the output could not be written).
-StreamOutcome StreamPageAsJpeg(TIFF* tiff, const StreamingPlan& plan, int fd, std::string& error);
+// What the stages of a streamed page read and write.
+struct StreamedRun {
+  const Settings& settings;
+  RunState& state;
+  const ConversionContext& context;
+};
+
+// Reads the page `tiff` holds now, through the stages the plan runs on bands, and writes it as
+// JPEG to `fd`. On failure `error` says why ("cannot write: ..." when the output could not be
+// written).
+StreamOutcome StreamPageAsJpeg(TIFF* tiff, StreamingPlan plan, const StreamedRun& run, int fd,
+                               std::string& error);
 
 // StreamPageAsJpeg into a new temporary file in `folder` (with trailing "/"): its path in
 // `temporaryPath` when written, else nothing is left behind.
-StreamOutcome StreamToTemporary(TIFF* tiff, const StreamingPlan& plan, const std::string& folder,
-                                std::string& temporaryPath, std::string& error);
+StreamOutcome StreamToTemporary(TIFF* tiff, const StreamingPlan& plan, const StreamedRun& run,
+                                const std::string& folder, std::string& temporaryPath,
+                                std::string& error);
 
 }  // namespace pictorix

@@ -33,10 +33,9 @@ Settings FourColourFrame(int width, int opacity = 255) {
 }
 
 Bitmap Frame(Bitmap image, const Settings& settings) {
-  RunState state;
   const int width = WidthOf(image);
   const int height = HeightOf(image);
-  return FrameStage(std::move(image), settings, state, DrawingContext(), width, height);
+  return FrameStage(std::move(image), settings, DrawingContext(), {width, height});
 }
 
 TEST(FrameStage, PaintsTheRingWithMitredCorners) {
@@ -119,9 +118,8 @@ TEST(FrameStage, WithoutAFrameToDrawOnlyConvertsTo24Bits) {
     SCOPED_TRACE(c.name);
     Settings settings = FourColourFrame(c.width);
     settings.doFrame = static_cast<int8_t>(c.doFrame);
-    RunState state;
     const ConversionContext context = c.drawing ? DrawingContext() : ConversionContext{};
-    const Bitmap framed = FrameStage(MakeGrey(30, 20, 77), settings, state, context, 30, 20);
+    const Bitmap framed = FrameStage(MakeGrey(30, 20, 77), settings, context, {30, 20});
     ASSERT_TRUE(framed);
     EXPECT_EQ(BppOf(framed), c.expectedBpp);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 10}, std::pair{29, 19}}) {

@@ -162,15 +162,9 @@ TEST_F(StreamingTest, LeavesToTheWholePicturePathWhatItCannotReproduce) {
   const auto none = [](Settings&) {};
   const Case cases[] = {
       {"flip", {}, [](Settings& s) { s.doImageFlipVertical = 1; }},
-      {"resize", {}, [](Settings& s) { s.doImageResize = 1; }},
       {"rotation", {}, [](Settings& s) { s.doImageRotation = 1, s.imageRotation = 90; }},
-      {"greyscale", {}, [](Settings& s) { s.doImageGreyscale = 1; }},
-      {"watermark", {}, [](Settings& s) { s.doWatermark = 1; }},
       {"progressive", {}, [](Settings& s) { s.jpgSaveAs = 3; }},
       {"optimised", {}, [](Settings& s) { s.jpgSaveAs = 2; }},
-      {"colour page to 8 bits",
-       {.samplesPerPixel = 3, .photometric = PHOTOMETRIC_RGB},
-       [](Settings& s) { s.jpgBpp = 8; }},
       {"grey with alpha", {.samplesPerPixel = 2, .extraSample = EXTRASAMPLE_UNASSALPHA}, none},
       {"16-bit min-is-white", {.bitsPerSample = 16, .photometric = PHOTOMETRIC_MINISWHITE}, none},
   };

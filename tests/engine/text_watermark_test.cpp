@@ -257,8 +257,8 @@ TEST_F(RenderTextWatermarkTest, ThePageGetsTheBoxWhereTheTextSettingsPlaceIt) {
   settings.imagePosition = 8;  // belongs to the image watermark
   RunState state;
   const DrawFont::Extent extent = font->MeasureRaster("Pictorix");
-  const Bitmap page = WatermarkStage(testing::MakeRgb(200, 100, 0, 0, 255), settings, state,
-                                     DrawingContext(font.get()), 200, 100);
+  const Bitmap page = WatermarkStage{}(testing::MakeRgb(200, 100, 0, 0, 255), settings, state,
+                                       DrawingContext(font.get()), {200, 100});
   ASSERT_TRUE(page);
   const auto white = [](const Rgb& p) { return p.red > 200 && p.green > 200; };
   EXPECT_EQ(testing::BoundingBox(page, white), (testing::Box{3, 4, extent.width, extent.height}));

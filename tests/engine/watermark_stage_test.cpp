@@ -49,7 +49,7 @@ class WatermarkStageTest : public ::testing::Test {
     RunState state;
     const int width = WidthOf(photo);
     const int height = HeightOf(photo);
-    return WatermarkStage(std::move(photo), settings, state, DrawingContext(), width, height);
+    return WatermarkStage{}(std::move(photo), settings, state, DrawingContext(), {width, height});
   }
 
   testing::TempDir dir;
