@@ -19,6 +19,12 @@
 #
 # Every row also gives the tool's wall time as a multiple of the bare loop's on that set.
 #
+# BENCH_RESIZE 1 (default) adds three resize sets, Lanczos 3 at quality 95 without chroma
+#              subsampling, against `vips resize` (one process per file, each on every core) and
+#              ImageMagick's `mogrify -filter Lanczos -resize`: the 400-megapixel page to 10 %
+#              (without ImageMagick), the 96-megapixel pages and the 12-megapixel ones to 25 %.
+#              `resize` alone runs only these.
+#
 # Missing peers are installed with apt-get (through sudo when not root). Not run by the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,10 +33,12 @@ work=${BENCH_DIR:-/tmp/pictorix-compare}
 scale=${BENCH_SCALE:-1}
 repeat=${BENCH_REPEAT:-1}
 huge=${BENCH_HUGE:-1}
+resize=${BENCH_RESIZE:-1}
 jobs=$(nproc)
 
 peers=()
 command -v vipsthumbnail >/dev/null || peers+=(libvips-tools)
+command -v vips >/dev/null || peers+=(libvips-tools)
 command -v mogrify >/dev/null || peers+=(imagemagick)
 command -v gm >/dev/null || peers+=(graphicsmagick)
 if [ ${#peers[@]} -gt 0 ]; then
@@ -55,7 +63,14 @@ huge_set=7_rgb_400mp_none
 huge_folder=$work/huge
 sets=${BENCH_SETS:-$(cd "$corpus" && ls -d */ | tr -d / | tr '\n' ' ')}
 if [ "$huge" = 1 ] && [ -z "${BENCH_SETS:-}" ]; then sets="$sets $huge_set"; fi
-if [[ " $sets " == *" $huge_set "* ]] && [ ! -f "$huge_folder/complete" ]; then
+if [ "$resize" = resize ]; then sets=""; fi
+resize_sets=()
+if [ "$resize" != 0 ]; then
+  resize_sets=("2_rgb_12mp_none_deflate 25" "3_rgb_96mp_none 25")
+  [ "$huge" = 1 ] && resize_sets+=("$huge_set 10")
+fi
+needs_huge=" $sets ${resize_sets[*]} "
+if [[ "$needs_huge" == *" $huge_set "* ]] && [ ! -f "$huge_folder/complete" ]; then
   rm -rf "$huge_folder"
   mkdir -p "$huge_folder/$huge_set"
   "$tools/bench_make_corpus" --huge "$huge_folder/$huge_set/rgb_400mp_000.tif" 20000 20000
@@ -167,6 +182,63 @@ for set in $sets; do
   done
   unset wall_of cpu_of peak_of note_of
 done
+
+# The resize sets: each tool brings every file of a set to a percentage of its size.
+run_resize() {
+  local tool=$1 set=$2 percent=$3 out=$4
+  local folder
+  folder=$(set_folder "$set")
+  local files=("$folder"/*.tif)
+  case $tool in
+    pictorix)
+      measure "$out" "$build/pictorix" -q -i "$folder/" -o "$out" --jpg-quality=95 \
+        --jpg-chroma=none --resize-algorithm=lanczos --width="$percent" --height="$percent" \
+        --width-unit=percent --height-unit=percent ;;
+    vips)
+      local scale
+      scale=$(awk -v p="$percent" 'BEGIN { print p / 100 }')
+      measure "$out" sh -c 'scale=$1 out=$2; shift 2; for f; do b=${f##*/};
+        vips resize "$f" "$out/${b%.tif}.jpg[Q=95,subsample_mode=off]" "$scale" \
+          --kernel lanczos3 || exit 1; done' sh "$scale" "$out" "${files[@]}" ;;
+    mogrify)
+      measure "$out" mogrify -path "$out" -format jpg -quality 95 -sampling-factor 1x1 \
+        -filter Lanczos -resize "$percent%" "${files[@]}" ;;
+  esac
+}
+
+if [ ${#resize_sets[@]} -gt 0 ]; then
+  echo
+  printf '%-26s %-20s %9s %9s %9s %8s %s\n' "resize set" tool wall_s cpu_s peak_MB vs_pict note
+fi
+for entry in "${resize_sets[@]}"; do
+  read -r set percent <<<"$entry"
+  declare -A wall_of=() cpu_of=() peak_of=() note_of=()
+  ran=()
+  for tool in pictorix vips mogrify; do
+    [ "$set" = "$huge_set" ] && [ "$tool" = mogrify ] && continue
+    wall=
+    for ((run = 0; run < repeat; ++run)); do
+      read -r w c p s < <(run_resize "$tool" "$set" "$percent" "$work/out-resize-$tool")
+      if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then
+        wall=$w cpu=$c peak=$p status=$s
+      fi
+    done
+    note=""
+    [ "$status" != 0 ] && note="exit status $status"
+    note="$note $(find "$work/out-resize-$tool" -type f | wc -l) files"
+    wall_of[$tool]=$wall cpu_of[$tool]=$cpu peak_of[$tool]=$peak note_of[$tool]=$note
+    ran+=("$tool")
+  done
+  for tool in "${ran[@]}"; do
+    vs_pictorix=$(awk -v a="${wall_of[$tool]}" -v b="${wall_of[pictorix]}" \
+      'BEGIN { printf "%.2f", a / b }')
+    printf '%-26s %-20s %9.2f %9.2f %9.0f %8s %s\n' "$set to $percent %" "$tool" \
+      "${wall_of[$tool]}" "${cpu_of[$tool]}" "${peak_of[$tool]}" "$vs_pictorix" "${note_of[$tool]}"
+  done
+  unset wall_of cpu_of peak_of note_of
+done
+[ -z "$sets" ] && exit 0
+
 echo
 printf '%-26s %-20s %9s %9s %18s\n' "all sets but the huge" tool wall_s cpu_s vs_pictorix
 for tool in "${all_tools[@]}"; do

@@ -209,24 +209,47 @@ bool ResizedBands::ReadReduced() {
   };
 
   // Each block of rows becomes one reduced row, each block of pixels one pixel: the rounded
-  // average of what the block holds (less at the right and bottom edges).
+  // average of what the block holds (less at the right and bottom edges). 8-, 24- and 32-bit rows
+  // are summed where they lie; the others are unpacked to 8-bit samples first.
   std::vector<uint32_t> sums(static_cast<size_t>(reducedWidth_) * c);
+  const bool direct = bpp == 8 || (type == FIT_BITMAP && (bpp == 24 || bpp == 32));
+  const int step = direct ? bpp / 8 : c;
+  const auto add = [&](const uint8_t* in) {
+    uint32_t* sum = sums.data();
+    for (int x = 0; x < width; x += blockX_, sum += c) {
+      const int n = std::min(blockX_, width - x);
+      const uint8_t* p = in + static_cast<size_t>(x) * step;
+      if (c == 1) {
+        uint32_t grey = 0;
+        for (int i = 0; i < n; ++i) grey += p[i];
+        sum[0] += grey;
+      } else {
+        uint32_t b = 0, g = 0, r = 0;
+        for (int i = 0; i < n; ++i, p += step) {
+          b += p[0];
+          g += p[1];
+          r += p[2];
+        }
+        sum[0] += b;
+        sum[1] += g;
+        sum[2] += r;
+      }
+    }
+  };
   for (int top = 0; top < rows; top += blockY_) {
     const int blockRows = std::min(blockY_, rows - top);
     std::fill(sums.begin(), sums.end(), 0u);
     for (int r = top; r < top + blockRows; ++r) {
-      unpack(r);
-      for (int x = 0, bx = 0; x < width; ++x) {
-        if (x - bx * blockX_ == blockX_) ++bx;
-        for (int k = 0; k < c; ++k) {
-          sums[static_cast<size_t>(bx) * c + k] += row[static_cast<size_t>(x) * c + k];
-        }
+      if (direct) {
+        add(FreeImage_GetScanLine(band.get(), rows - 1 - r));
+      } else {
+        unpack(r);
+        add(row.data());
       }
     }
     std::vector<uint8_t> reduced(sums.size());
     for (int bx = 0; bx < reducedWidth_; ++bx) {
-      const uint32_t count =
-          static_cast<uint32_t>(std::min(blockX_, width - bx * blockX_) * blockRows);
+      const auto count = static_cast<uint32_t>(std::min(blockX_, width - bx * blockX_) * blockRows);
       for (int k = 0; k < c; ++k) {
         const size_t at = static_cast<size_t>(bx) * c + k;
         reduced[at] = static_cast<uint8_t>((sums[at] + count / 2) / count);
