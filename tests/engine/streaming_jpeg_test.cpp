@@ -198,27 +198,40 @@ void DamageStrip(const std::string& path, int page, uint32_t strip, bool secondH
 }
 
 TEST_F(StreamingTest, APageWithBadStripsFailsAloneAndLeavesNothing) {
-  for (const bool secondHalf : {false, true}) {
-    SCOPED_TRACE(secondHalf ? "strip cut short" : "strip of junk");
-    SampledTiffPage page{.compression = COMPRESSION_ADOBE_DEFLATE, .rowsPerStrip = 4};
-    const std::string input = dir_.File(secondHalf ? "cut.tif" : "junk.tif");
-    ASSERT_TRUE(testing::WriteSampledTiff(input, {page, page, page}));
-    // Half-way down the second page: its first strips are encoded when the damage shows.
-    DamageStrip(input, 1, 5, secondHalf);
+  // Plain, and through stages on bands (a resize holds a window of rows when the damage shows).
+  for (const bool staged : {false, true})
+    for (const bool secondHalf : {false, true}) {
+      SCOPED_TRACE(std::string(secondHalf ? "strip cut short" : "strip of junk") +
+                   (staged ? ", resized and inverted" : ""));
+      settings_ = testing::DefaultSettings();
+      if (staged) {
+        settings_.doImageResize = 1;
+        settings_.imageWidth = settings_.imageHeight = 40;
+        settings_.imageWidthUnit = settings_.imageHeightUnit = 1;
+        settings_.doImageColorCorrection = 1;
+        settings_.imageInvert = 1;
+      }
+      SampledTiffPage page{.compression = COMPRESSION_ADOBE_DEFLATE, .rowsPerStrip = 4};
+      const std::string input = dir_.File(secondHalf ? "cut.tif" : "junk.tif");
+      ASSERT_TRUE(testing::WriteSampledTiff(input, {page, page, page}));
+      // Half-way down the second page: its first strips are encoded when the damage shows.
+      DamageStrip(input, 1, 5, secondHalf);
 
-    const std::string wholeOut = Convert(input, Path::Whole);
-    EXPECT_FALSE(converted_);
-    const std::string wholeReason = state_.failureReason;
-    const std::string streamedOut = Convert(input, Path::Streamed);
-    EXPECT_FALSE(converted_);
-    EXPECT_EQ(state_.failureReason, wholeReason);
-    EXPECT_EQ(state_.failureReason, "unreadable data on page 2");
-    // The pages on either side are written; nothing else is there, no temporary either.
-    const std::string stem = secondHalf ? "cut" : "junk";
-    EXPECT_EQ(FileNames(streamedOut),
-              (std::vector<std::string>{stem + "[1].jpg", stem + "[3].jpg"}));
-    EXPECT_EQ(Contents(streamedOut), Contents(wholeOut));
-  }
+      const std::string wholeOut = Convert(input, Path::Whole);
+      EXPECT_FALSE(converted_);
+      const std::string wholeReason = state_.failureReason;
+      const std::string streamedOut = Convert(input, Path::Streamed);
+      EXPECT_FALSE(converted_);
+      EXPECT_EQ(state_.failureReason, wholeReason);
+      EXPECT_EQ(state_.failureReason, "unreadable data on page 2");
+      // The pages on either side are written; nothing else is there, no temporary either.
+      const std::string stem = secondHalf ? "cut" : "junk";
+      EXPECT_EQ(FileNames(streamedOut),
+                (std::vector<std::string>{stem + "[1].jpg", stem + "[3].jpg"}));
+      if (!staged) {
+      EXPECT_EQ(Contents(streamedOut), Contents(wholeOut));
+    }
+    }
 }
 
 }  // namespace
