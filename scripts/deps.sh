@@ -19,6 +19,10 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # tests, screenshots and benchmarks
   googletest libgtest-dev libgmock-dev xvfb xauth openbox libbenchmark-dev hyperfine
+  # the Debian package: dependencies from the linked libraries (dpkg-shlibdeps), its checks
+  # (lintian, the AppStream and desktop-entry validators); the completion tests run the
+  # generated scripts in the shells themselves
+  dpkg-dev lintian appstream desktop-file-utils bash-completion zsh
   # handy for looking at TIFF files by hand and in tests; ICC profiles (a press CMYK one among
   # them) for the colour-management tests
   libtiff-tools libgs-common

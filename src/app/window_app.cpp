@@ -58,7 +58,8 @@ std::string NoDisplayMessage(const std::string& programName) {
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
                   const std::vector<std::string>& openPaths, InstanceLock& lock) {
   QApplication application(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("pictorix"));
+  // The name of our desktop entry, so that desktops match the window to its entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.veltrano.pictorix"));
   QApplication::setApplicationName(QStringLiteral("Pictorix"));
   return RunMainWindow(programFolder, openPaths, lock);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/format_catalogue.h"
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
 #include "settings/path_text.h"
@@ -58,33 +59,55 @@ void ApplyValue(const SettingDef& def, std::string_view value, Settings& setting
 
 enum class MainOption { None, Input, Output, Conversion, Profile, Quiet, Debug, Pause };
 
+struct MainOptionName {
+  std::string_view name;
+  MainOption option;
+};
+constexpr MainOptionName kMainOptions[] = {
+    {"-I", MainOption::Input},          {"--INPUT", MainOption::Input},
+    {"-O", MainOption::Output},         {"--OUTPUT", MainOption::Output},
+    {"-C", MainOption::Conversion},     {"--CONVERSION", MainOption::Conversion},
+    {"--PROFILE", MainOption::Profile}, {"-Q", MainOption::Quiet},
+    {"--QUIET", MainOption::Quiet},     {"-D", MainOption::Debug},
+    {"--DEBUG", MainOption::Debug},     {"-P", MainOption::Pause},
+    {"--PAUSE", MainOption::Pause},
+};
+
 MainOption FindMainOption(std::string_view name) {
-  struct Entry {
-    std::string_view name;
-    MainOption option;
-  };
-  static constexpr Entry kMain[] = {
-      {"-I", MainOption::Input},          {"--INPUT", MainOption::Input},
-      {"-O", MainOption::Output},         {"--OUTPUT", MainOption::Output},
-      {"-C", MainOption::Conversion},     {"--CONVERSION", MainOption::Conversion},
-      {"--PROFILE", MainOption::Profile}, {"-Q", MainOption::Quiet},
-      {"--QUIET", MainOption::Quiet},     {"-D", MainOption::Debug},
-      {"--DEBUG", MainOption::Debug},     {"-P", MainOption::Pause},
-      {"--PAUSE", MainOption::Pause},
-  };
-  for (const Entry& e : kMain) {
+  for (const MainOptionName& e : kMainOptions) {
     if (e.name == name) return e.option;
   }
   return MainOption::None;
 }
 
 // The helper options, by upper-case option name (profiles use the same keys).
+struct HelperOptionName {
+  std::string_view name;
+  int32_t HelperOptions::*field;
+};
+constexpr HelperOptionName kHelperOptions[] = {
+    {"--JOBS", &HelperOptions::jobs},
+    {"--FILE-TIMEOUT", &HelperOptions::fileTimeoutSeconds},
+    {"--MEMORY-LIMIT", &HelperOptions::memoryLimitMb},
+};
+
 int32_t* HelperOptionField(std::string_view upperName, HelperOptions& helpers) {
-  if (upperName == "--JOBS") return &helpers.jobs;
-  if (upperName == "--FILE-TIMEOUT") return &helpers.fileTimeoutSeconds;
-  if (upperName == "--MEMORY-LIMIT") return &helpers.memoryLimitMb;
+  for (const HelperOptionName& e : kHelperOptions) {
+    if (e.name == upperName) return &(helpers.*e.field);
+  }
   return nullptr;
 }
+
+struct FirstOnlyName {
+  std::string_view name;
+  FirstOnlyCommand command;
+};
+constexpr FirstOnlyName kFirstOnlyCommands[] = {
+    {"-H", FirstOnlyCommand::Help},           {"-?", FirstOnlyCommand::Help},
+    {"--HELP", FirstOnlyCommand::Help},       {"-V", FirstOnlyCommand::Version},
+    {"--VERSION", FirstOnlyCommand::Version}, {"-T", FirstOnlyCommand::Screenshots},
+    {"-U", FirstOnlyCommand::Uninstall},
+};
 
 }  // namespace
 
@@ -149,6 +172,66 @@ const SettingDef* FindProfileKey(std::string_view upperName) {
     if (!def.optionName.empty() && def.ProfileKey() == upperName) return &def;
   }
   return nullptr;
+}
+
+FirstOnlyCommand FindFirstOnlyCommand(std::string_view upperName) {
+  for (const FirstOnlyName& e : kFirstOnlyCommands) {
+    if (e.name == upperName) return e.command;
+  }
+  return FirstOnlyCommand::None;
+}
+
+std::vector<OptionSpelling> OptionSpellings() {
+  std::vector<OptionSpelling> spellings;
+  for (const FirstOnlyName& e : kFirstOnlyCommands) {
+    // "-t" reads the folder for its pictures from the next parameter.
+    spellings.push_back({ToLowerAscii(e.name),
+                         e.command == FirstOnlyCommand::Screenshots ? OptionValueHint::Folder
+                                                                    : OptionValueHint::None,
+                         {},
+                         true});
+  }
+  for (const MainOptionName& e : kMainOptions) {
+    OptionSpelling spelling{ToLowerAscii(e.name), OptionValueHint::None, {}};
+    switch (e.option) {
+      case MainOption::Input:  // a file, a folder or a list file
+      case MainOption::Profile:
+        spelling.value = OptionValueHint::File;
+        break;
+      case MainOption::Output:
+        spelling.value = OptionValueHint::Folder;
+        break;
+      case MainOption::Conversion:
+        spelling.value = OptionValueHint::Words;
+        spelling.words = OfferedOutputFormats();
+        break;
+      default:
+        break;
+    }
+    spellings.push_back(std::move(spelling));
+  }
+  for (const HelperOptionName& e : kHelperOptions) {
+    spellings.push_back({ToLowerAscii(e.name), OptionValueHint::Free, {}});
+  }
+  for (const SettingDef& def : SettingsTable()) {
+    if (def.optionName.empty()) continue;
+    OptionSpelling spelling{ToLowerAscii(def.optionName), OptionValueHint::Free, {}, false, &def};
+    if (def.optionKind == OptionValueKind::Switch) {
+      spelling.value = OptionValueHint::None;
+    } else if (def.optionKind == OptionValueKind::Keyword) {
+      spelling.value = OptionValueHint::Words;
+      // Keyword values run 0, 1, 2, ... within a table.
+      for (int value = 0;; ++value) {
+        std::string word = ValueToKeyword(def.keywordTable, value, def.key);
+        if (word.empty()) break;
+        spelling.words.push_back(std::move(word));
+      }
+    } else if (def.field == SettingField(&Settings::image)) {
+      spelling.value = OptionValueHint::File;  // the watermark picture
+    }
+    spellings.push_back(std::move(spelling));
+  }
+  return spellings;
 }
 
 bool LoadCliProfile(const std::string& path, Settings& settings, CommandLineOptions* options) {

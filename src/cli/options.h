@@ -58,4 +58,22 @@ bool LoadCliProfile(const std::string& path, Settings& settings,
 const SettingDef* FindOption(std::string_view upperName);
 const SettingDef* FindProfileKey(std::string_view upperName);
 
+// The commands that count only as the first parameter.
+enum class FirstOnlyCommand { None, Help, Version, Screenshots, Uninstall };
+FirstOnlyCommand FindFirstOnlyCommand(std::string_view upperName);
+
+// What a shell offers after an option.
+enum class OptionValueHint { None, Free, File, Folder, Words };
+
+// An option as users type it, listed from the very tables the reader goes by, so that shell
+// completion cannot offer an option the program does not read, nor miss one.
+struct OptionSpelling {
+  std::string name;  // lower case; "--name" forms take "=VALUE", "-x" forms the next parameter
+  OptionValueHint value = OptionValueHint::None;
+  std::vector<std::string> words;       // the values offered for OptionValueHint::Words
+  bool firstOnly = false;               // help, version, screenshots, uninstall
+  const SettingDef* setting = nullptr;  // the setting it sets, if any
+};
+std::vector<OptionSpelling> OptionSpellings();
+
 }  // namespace pictorix

@@ -17,22 +17,23 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
   const std::string title = TitleWithVersion(ProductTitle, ProgramVersion);
 
   // One-shot commands count only in the first position.
-  const std::string first = OptionName(parameters.front());
-  if (first == "-U") return {false, kExitSuccess, OneShotCommand::Uninstall, {}};
-  if (first == "-T") {
-    state.modeText.assign(1, 'T');  // keeps the window from its update check
-    return {false, kExitSuccess, OneShotCommand::Screenshots,
-            parameters.size() > 1 ? OptionValue(parameters[1]) : std::string()};
-  }
-  if (first == "-V" || first == "--VERSION") {
-    console.SetTitle(title);
-    console.PrintLine(VersionText(ProgramVersion));
-    return {false, kExitSuccess};
-  }
-  if (first == "-H" || first == "-?" || first == "--HELP") {
-    console.SetTitle(title);
-    for (const std::string& line : HelpLines(programName)) console.PrintLine(line);
-    return {false, kExitSuccess};
+  switch (FindFirstOnlyCommand(OptionName(parameters.front()))) {
+    case FirstOnlyCommand::Uninstall:
+      return {false, kExitSuccess, OneShotCommand::Uninstall, {}};
+    case FirstOnlyCommand::Screenshots:
+      state.modeText.assign(1, 'T');  // keeps the window from its update check
+      return {false, kExitSuccess, OneShotCommand::Screenshots,
+              parameters.size() > 1 ? OptionValue(parameters[1]) : std::string()};
+    case FirstOnlyCommand::Version:
+      console.SetTitle(title);
+      console.PrintLine(VersionText(ProgramVersion));
+      return {false, kExitSuccess};
+    case FirstOnlyCommand::Help:
+      console.SetTitle(title);
+      for (const std::string& line : HelpLines(programName)) console.PrintLine(line);
+      return {false, kExitSuccess};
+    case FirstOnlyCommand::None:
+      break;
   }
 
   CommandLineOptions options;

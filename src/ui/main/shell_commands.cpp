@@ -11,10 +11,11 @@
 namespace pictorix {
 
 void OpenUserManual(const MainWindow& window) {
-  // The manual is installed beside the program, or in the documentation folder of the prefix.
+  // The manual lies beside the program in the build, and with the program's data once
+  // installed: not under share/doc, which systems may leave out.
   const QString programFolder = QString::fromStdString(window.Context().programFolder);
   for (const QString& candidate : {programFolder + "pictorix-manual.html",
-                                   programFolder + "../share/doc/pictorix/pictorix-manual.html"}) {
+                                   programFolder + "../share/pictorix/pictorix-manual.html"}) {
     if (QFileInfo(candidate).isFile()) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).canonicalFilePath()));
       return;
