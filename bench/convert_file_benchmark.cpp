@@ -20,8 +20,8 @@
 #include "batch/memory_tuning.h"
 #include "engine/bitmap.h"
 #include "engine/convert_file.h"
+#include "engine/encode/output_format.h"
 #include "engine/image_library.h"
-#include "engine/output_format.h"
 
 namespace pictorix {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "batch/helper_protocol.h"
 #include "engine/convert_file.h"
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 #include "settings/path_text.h"
 
 namespace pictorix {

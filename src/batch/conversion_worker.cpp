@@ -9,7 +9,7 @@
 #include <string>
 
 #include "batch/signature.h"
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 #include "settings/printable_text.h"
 
 namespace pictorix {

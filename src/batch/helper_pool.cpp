@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/convert_file.h"
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 #include "settings/text_case.h"
 
 namespace pictorix {

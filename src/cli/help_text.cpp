@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "engine/format_catalogue.h"
 #include "i18n/text_format.h"
 #include "platform/maker_info.h"
+#include "settings/format_catalogue.h"
 
 namespace pictorix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 #include "settings/ini_file.h"
 #include "settings/keyword_tables.h"
 #include "settings/path_text.h"

@@ -10,19 +10,19 @@
 #include <utility>
 
 #include "engine/bitmap.h"
-#include "engine/colour_profile.h"
-#include "engine/colour_stages.h"
-#include "engine/geometry_stages.h"
+#include "engine/decode/colour_profile.h"
+#include "engine/decode/libtiff_decoder.h"
+#include "engine/decode/old_style_jpeg.h"
+#include "engine/decode/tiff_page_reader.h"
+#include "engine/encode/output_file.h"
+#include "engine/encode/streaming_jpeg.h"
 #include "engine/image_library.h"
-#include "engine/libtiff_decoder.h"
-#include "engine/old_style_jpeg.h"
-#include "engine/output_depth.h"
-#include "engine/output_file.h"
 #include "engine/output_naming.h"
-#include "engine/overlay_stages.h"
+#include "engine/stages/colour_stages.h"
+#include "engine/stages/geometry_stages.h"
+#include "engine/stages/output_depth.h"
+#include "engine/stages/overlay_stages.h"
 #include "engine/stages/row_stages.h"
-#include "engine/streaming_jpeg.h"
-#include "engine/tiff_page_reader.h"
 
 namespace pictorix {
 namespace {

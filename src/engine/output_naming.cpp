@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 #include "settings/path_text.h"
 #include "settings/text_case.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 
 namespace pictorix {
 

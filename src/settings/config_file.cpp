@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 #include "settings/ini_file.h"
 #include "settings/settings_table.h"
 

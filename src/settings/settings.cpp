@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/format_catalogue.h"
 #include "platform/maker_info.h"
+#include "settings/format_catalogue.h"
 #include "settings/settings_table.h"
 
 namespace pictorix {

@@ -9,7 +9,7 @@
 
 #include "batch/conversion_worker.h"
 #include "batch/engine_converter.h"
-#include "engine/output_format.h"
+#include "engine/encode/output_format.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
 

@@ -15,9 +15,9 @@
 
 #include "batch/child_processes.h"
 #include "batch/engine_converter.h"
+#include "engine/encode/output_file.h"
+#include "engine/encode/output_format.h"
 #include "engine/image_library.h"
-#include "engine/output_file.h"
-#include "engine/output_format.h"
 #include "platform/draw_font.h"
 #include "platform/draw_qt.h"
 #include "support/temp_dir.h"

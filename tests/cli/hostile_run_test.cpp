@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "batch/child_processes.h"
+#include "engine/encode/output_file.h"
 #include "engine/engine_test_support.h"
 #include "engine/image_library.h"
-#include "engine/output_file.h"
 #include "support/console_lines.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -12,8 +12,8 @@
 #include <map>
 
 #include "engine/convert_file.h"
-#include "engine/geometry_stages.h"
 #include "engine/stages/band_resize.h"
+#include "engine/stages/geometry_stages.h"
 #include "engine_test_support.h"
 #include "overlay_test_support.h"
 #include "platform/draw_font.h"

@@ -1,4 +1,4 @@
-#include "engine/colour_stages.h"
+#include "engine/stages/colour_stages.h"
 
 #include <gtest/gtest.h>
 

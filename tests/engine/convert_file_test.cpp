@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 #include "engine_test_support.h"
 #include "support/temp_dir.h"
 

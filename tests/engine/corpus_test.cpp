@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "engine/convert_file.h"
-#include "engine/output_depth.h"
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
+#include "engine/stages/output_depth.h"
 #include "engine_test_support.h"
 #include "support/temp_dir.h"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "engine/convert_file.h"
+#include "engine/encode/output_format.h"
 #include "engine/image_library.h"
-#include "engine/output_format.h"
 
 // The sanitizer build excuses one read inside FreeImage that the engine cannot prevent.
 #ifdef PICTORIX_ASAN_SUPPRESSIONS

@@ -1,4 +1,4 @@
-#include "engine/output_depth.h"
+#include "engine/stages/output_depth.h"
 
 #include <gtest/gtest.h>
 

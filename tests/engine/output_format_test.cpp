@@ -1,4 +1,4 @@
-#include "engine/output_format.h"
+#include "engine/encode/output_format.h"
 
 #include <gtest/gtest.h>
 

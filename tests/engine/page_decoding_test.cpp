@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "engine/convert_file.h"
-#include "engine/geometry_stages.h"
+#include "engine/stages/geometry_stages.h"
 #include "engine_test_support.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "engine/convert_file.h"
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 #include "engine_test_support.h"
 #include "support/temp_dir.h"
 
@@ -229,8 +229,8 @@ TEST_F(StreamingTest, APageWithBadStripsFailsAloneAndLeavesNothing) {
       EXPECT_EQ(FileNames(streamedOut),
                 (std::vector<std::string>{stem + "[1].jpg", stem + "[3].jpg"}));
       if (!staged) {
-      EXPECT_EQ(Contents(streamedOut), Contents(wholeOut));
-    }
+        EXPECT_EQ(Contents(streamedOut), Contents(wholeOut));
+      }
     }
 }
 

@@ -1,11 +1,11 @@
-#include "engine/text_watermark.h"
+#include "engine/stages/text_watermark.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <tuple>
 
-#include "engine/overlay_stages.h"
+#include "engine/stages/overlay_stages.h"
 #include "overlay_test_support.h"
 #include "platform/draw_font.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/overlay_stages.h"
+#include "engine/stages/overlay_stages.h"
 #include "overlay_test_support.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 #include "ui/main/message_boxes.h"
 #include "ui/preferences/preferences_window.h"
 #include "window_fixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/decode/band_source.h"
-#include "engine/geometry_stages.h"
+#include "engine/stages/geometry_stages.h"
 
 namespace pictorix {
 

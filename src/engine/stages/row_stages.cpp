@@ -1,8 +1,8 @@
 #include "engine/stages/row_stages.h"
 
-#include "engine/colour_stages.h"
-#include "engine/geometry_stages.h"
-#include "engine/output_depth.h"
+#include "engine/stages/colour_stages.h"
+#include "engine/stages/geometry_stages.h"
+#include "engine/stages/output_depth.h"
 
 namespace pictorix {
 

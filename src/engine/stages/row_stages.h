@@ -6,8 +6,8 @@
 
 #include "engine/bitmap.h"
 #include "engine/conversion_context.h"
-#include "engine/overlay_stages.h"
 #include "engine/run_state.h"
+#include "engine/stages/overlay_stages.h"
 #include "settings/settings.h"
 
 namespace pictorix {

@@ -4,10 +4,10 @@
 #include <QComboBox>
 #include <optional>
 
-#include "engine/format_catalogue.h"
-#include "engine/output_format.h"
+#include "engine/encode/output_format.h"
 #include "i18n/text_format.h"
 #include "platform/draw_font.h"
+#include "settings/format_catalogue.h"
 #include "settings/path_text.h"
 #include "ui/main/conversion_window.h"
 #include "ui/main/main_window.h"

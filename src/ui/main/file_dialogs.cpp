@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <algorithm>
 
-#include "engine/format_catalogue.h"
 #include "i18n/language_table.h"
+#include "settings/format_catalogue.h"
 #include "ui/main/answerer_slot.h"
 
 namespace pictorix {

@@ -25,8 +25,8 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "engine/format_catalogue.h"
 #include "i18n/text_format.h"
+#include "settings/format_catalogue.h"
 #include "ui/main/conversion_window.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/ui_text.h"

@@ -12,8 +12,8 @@
 #include <QTreeWidget>
 #include <cmath>
 
-#include "engine/format_catalogue.h"
 #include "platform/maker_info.h"
+#include "settings/format_catalogue.h"
 #include "ui/main/main_window.h"
 
 namespace pictorix {

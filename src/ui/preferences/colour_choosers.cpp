@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <array>
 
-#include "engine/geometry_stages.h"
+#include "engine/stages/geometry_stages.h"
 #include "settings/settings.h"
 #include "settings/text_case.h"
 #include "ui/preferences/requesters.h"

@@ -10,8 +10,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-#include "engine/format_catalogue.h"
 #include "settings/config_file.h"
+#include "settings/format_catalogue.h"
 #include "ui/main/desktop.h"
 #include "ui/main/main_window.h"
 #include "ui/main/message_boxes.h"

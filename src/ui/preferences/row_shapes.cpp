@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/format_catalogue.h"
-#include "engine/geometry_stages.h"
+#include "engine/stages/geometry_stages.h"
+#include "settings/format_catalogue.h"
 #include "settings/ini_file.h"
 #include "settings/text_case.h"
 #include "ui/main/file_dialogs.h"

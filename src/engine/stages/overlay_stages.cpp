@@ -1,4 +1,4 @@
-#include "engine/overlay_stages.h"
+#include "engine/stages/overlay_stages.h"
 
 #include <FreeImage.h>
 
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/geometry_stages.h"
-#include "engine/text_watermark.h"
+#include "engine/stages/geometry_stages.h"
+#include "engine/stages/text_watermark.h"
 
 namespace pictorix {
 

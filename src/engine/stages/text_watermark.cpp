@@ -1,4 +1,4 @@
-#include "engine/text_watermark.h"
+#include "engine/stages/text_watermark.h"
 
 #include <algorithm>
 #include <cmath>

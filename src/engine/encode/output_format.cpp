@@ -1,11 +1,11 @@
-#include "engine/output_format.h"
+#include "engine/encode/output_format.h"
 
 #include <FreeImage.h>
 
 #include <string>
 #include <variant>
 
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 #include "settings/settings_table.h"
 #include "settings/text_case.h"
 

@@ -16,9 +16,9 @@
 
 #include "engine/conversion_context.h"
 #include "engine/decode/strip_bands.h"
-#include "engine/geometry_stages.h"
+#include "engine/decode/tiff_page_reader.h"
 #include "engine/run_state.h"
-#include "engine/tiff_page_reader.h"
+#include "engine/stages/geometry_stages.h"
 #include "settings/settings.h"
 
 namespace pictorix {

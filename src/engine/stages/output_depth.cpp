@@ -1,9 +1,9 @@
-#include "engine/output_depth.h"
+#include "engine/stages/output_depth.h"
 
 #include <string_view>
 #include <vector>
 
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 
 namespace pictorix {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/bitmap.h"
-#include "engine/tiff_page_reader.h"
+#include "engine/decode/tiff_page_reader.h"
 
 namespace pictorix {
 

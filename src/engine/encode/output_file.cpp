@@ -1,4 +1,4 @@
-#include "engine/output_file.h"
+#include "engine/encode/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

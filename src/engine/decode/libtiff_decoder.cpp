@@ -1,4 +1,4 @@
-#include "engine/libtiff_decoder.h"
+#include "engine/decode/libtiff_decoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/colour_profile.h"
+#include "engine/decode/colour_profile.h"
 
 namespace pictorix {
 namespace {

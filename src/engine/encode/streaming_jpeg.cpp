@@ -1,4 +1,4 @@
-#include "engine/streaming_jpeg.h"
+#include "engine/encode/streaming_jpeg.h"
 
 #include <FreeImage.h>
 #include <fcntl.h>
@@ -18,11 +18,11 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/colour_profile.h"
+#include "engine/decode/colour_profile.h"
+#include "engine/encode/output_file.h"
 #include "engine/image_library.h"
-#include "engine/output_depth.h"
-#include "engine/output_file.h"
 #include "engine/stages/band_resize.h"
+#include "engine/stages/output_depth.h"
 #include "engine/stages/row_stages.h"
 
 namespace pictorix {

@@ -1,4 +1,4 @@
-#include "engine/colour_profile.h"
+#include "engine/decode/colour_profile.h"
 
 #include <lcms2.h>
 

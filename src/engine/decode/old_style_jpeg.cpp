@@ -1,4 +1,4 @@
-#include "engine/old_style_jpeg.h"
+#include "engine/decode/old_style_jpeg.h"
 
 #include <fstream>
 #include <new>

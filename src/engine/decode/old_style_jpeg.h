@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/bitmap.h"
-#include "engine/tiff_page_reader.h"
+#include "engine/decode/tiff_page_reader.h"
 
 namespace pictorix {
 

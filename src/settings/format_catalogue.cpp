@@ -1,4 +1,4 @@
-#include "engine/format_catalogue.h"
+#include "settings/format_catalogue.h"
 
 #include <algorithm>
 #include <charconv>

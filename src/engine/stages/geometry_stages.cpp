@@ -1,4 +1,4 @@
-#include "engine/geometry_stages.h"
+#include "engine/stages/geometry_stages.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "engine/tiff_page_reader.h"
+#include "engine/decode/tiff_page_reader.h"
 
 #include <FreeImage.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/libtiff_decoder.h"
+#include "engine/decode/libtiff_decoder.h"
 
 namespace pictorix {
 namespace {
