@@ -40,10 +40,10 @@ struct RunState {
   int64_t memoryLimitBytes = 0;
   // Pages of at least this many pixels are converted strip by strip, in little memory, when
   // their settings and layout allow it (and are then not refused for the memory limit); 0 never.
-  // From a few megapixels on, streaming is also the faster road: no whole-picture copies
-  // between decoding, depth conversion and encoding, and no fresh memory to fault in. Below
-  // that, holding the page whole costs as little and takes as long. Tests lower it.
-  int64_t streamingMinPixels = 4'000'000;
+  // Streaming is the faster road for pages of every size: no whole-picture copies between
+  // decoding, the stages and encoding, and no fresh memory to fault in. Tests raise it to see
+  // the whole-picture path.
+  int64_t streamingMinPixels = 1;
   // The outputs this run has written, each with the input it was written for, so that no
   // output replaces another output of the same run.
   std::map<std::string, std::string> writtenOutputs;

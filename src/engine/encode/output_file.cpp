@@ -112,6 +112,9 @@ std::string WriteTemporary(const std::string& folder, const ContentWriter& write
   const int fd = open(temporaryPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   std::string why = fd < 0 ? CannotWrite(errno) : "";
   if (why.empty() && !write(fd, why) && why.empty()) why = "cannot write";
+  // The file is flushed before it takes its name; starting its writing to the disk now lets
+  // the disk work while the next page is converted, so that the flush finds little to wait for.
+  if (why.empty()) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (fd >= 0 && close(fd) != 0 && why.empty()) why = CannotWrite(errno);
   if (!why.empty()) {
     DiscardTemporary(temporaryPath);
