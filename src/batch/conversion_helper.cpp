@@ -81,8 +81,11 @@ class TestFaults {
   std::string sleepOn_;
 };
 
-HelperResult Convert(const HelperJob& job, const Settings& settings, RunState& state,
-                     const ConversionContext& context, const TestFaults& faults) {
+}  // namespace
+
+HelperResult ConvertJob(const HelperJob& job, const Settings& settings, RunState& state,
+                        const ConversionContext& context,
+                        const std::function<void(const std::string&)>& afterFirstPage) {
   state.inputPath = job.inputPath;
   state.relativeSubfolder = job.relativeSubfolder;
   RestoreCarriedState(job.carried, state);
@@ -100,15 +103,13 @@ HelperResult Convert(const HelperJob& job, const Settings& settings, RunState& s
         const bool saved = !temporary.empty();
         if (!saved && s.failureReason.empty() && !error.empty()) s.failureReason = error;
         result.pages.push_back({page, std::move(temporary)});
-        if (result.pages.size() == 1) faults.AfterFirstPage(job.inputPath);
+        if (result.pages.size() == 1 && afterFirstPage) afterFirstPage(job.inputPath);
         return saved;
       });
   result.carried = CaptureCarriedState(state, !job.carried.random.empty());
   result.reason = state.failureReason;
   return result;
 }
-
-}  // namespace
 
 bool IsHelperInvocation(int argc, char** argv) {
   return argc == 4 && std::strcmp(argv[1], kHelperArgument) == 0;
@@ -147,7 +148,9 @@ int RunConversionHelper(int argc, char** argv, const HelperContextBuilder& build
   while (const std::optional<std::string> message = ReceiveMessage(channel)) {
     HelperJob job;
     if (!DecodeJob(*message, job)) return 1;
-    const HelperResult result = Convert(job, settings, state, context->context, faults);
+    const HelperResult result =
+        ConvertJob(job, settings, state, context->context,
+                   [&faults](const std::string& input) { faults.AfterFirstPage(input); });
     if (!SendMessage(channel, EncodeResult(result))) return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "batch/helper_protocol.h"
 #include "engine/conversion_context.h"
 #include "settings/settings.h"
 
@@ -32,6 +33,14 @@ struct HelperContext {
 // converting in its own process. Nothing when that fails: the helper then does not start, and
 // the run converts in its own process instead.
 using HelperContextBuilder = std::function<std::optional<HelperContext>(const Settings&)>;
+
+// Converts one job's file as a helper does: every selected page into its own temporary file in
+// the output folder, left there for the run to name and move into place (or remove).
+// `afterFirstPage`, when given, is called with the input path once the first page has reached
+// the save step.
+HelperResult ConvertJob(const HelperJob& job, const Settings& settings, RunState& state,
+                        const ConversionContext& context,
+                        const std::function<void(const std::string&)>& afterFirstPage = {});
 
 // The helper's whole life: receives the run, converts jobs until the run closes the socket.
 // Returns the process exit status.

@@ -4,15 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "input/list_file.h"
 #include "settings/path_text.h"
 
 namespace pictorix {
@@ -65,70 +64,9 @@ void AddToTotal(ProgressShare& progress, int added) {
   progress.convertedTotal += added;
 }
 
-// Every byte-order mark is skipped; what follows is read as UTF-8 whatever the mark said.
-size_t ByteOrderMarkLength(std::string_view head) {
-  constexpr std::string_view kMarks[] = {
-      {"\x00\x00\xFE\xFF", 4}, {"\xFF\xFE\x00\x00", 4}, {"\xEF\xBB\xBF", 3},
-      {"\xFE\xFF", 2},         {"\xFF\xFE", 2},
-  };
-  for (std::string_view mark : kMarks) {
-    if (head.substr(0, mark.size()) == mark) return mark.size();
-  }
-  return 0;
-}
-
-// Opens a list file with the stream at the first byte after its byte-order mark; false when it
-// cannot be opened.
-bool OpenList(const std::string& path, std::ifstream& in) {
-  in.open(path, std::ios::binary);
-  if (!in) return false;
-  char head[4] = {};
-  in.read(head, sizeof head);
-  const size_t mark = ByteOrderMarkLength({head, static_cast<size_t>(in.gcount())});
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(mark));
-  return true;
-}
-
-// Where the first NUL byte from the stream's position on stands, as an offset in the file. The
-// stream is put back where it was.
-std::optional<int64_t> FindNul(std::ifstream& in) {
-  const std::streampos start = in.tellg();
-  std::vector<char> block(64 * 1024);
-  std::optional<int64_t> found;
-  int64_t offset = start;
-  while (!found && in.read(block.data(), static_cast<std::streamsize>(block.size())).gcount() > 0) {
-    const auto got = static_cast<size_t>(in.gcount());
-    if (const void* nul = std::memchr(block.data(), '\0', got)) {
-      found = offset + (static_cast<const char*>(nul) - block.data());
-    }
-    offset += static_cast<int64_t>(got);
-  }
-  in.clear();
-  in.seekg(start);
-  return found;
-}
-
 std::string NulRefusal(int64_t offset) {
   return "it holds a NUL byte at offset " + std::to_string(offset) +
          " (binary data or UTF-16 text; a list is UTF-8 text, one path a line)";
-}
-
-// Reads one line ending in LF, CR LF or CR (the end itself is consumed, not returned).
-bool ReadLine(std::istream& in, std::string& line) {
-  line.clear();
-  std::istream::int_type c;
-  bool any = false;
-  while ((c = in.get()) != std::istream::traits_type::eof()) {
-    any = true;
-    if (c == '\n') return true;
-    if (c == '\r') {
-      if (in.peek() == '\n') in.get();
-      return true;
-    }
-    line += static_cast<char>(c);
-  }
-  return any;
 }
 
 }  // namespace
@@ -176,27 +114,27 @@ void FolderImportWorker(const InputContext& context, ProgressShare& progress) {
 }
 
 std::string ListFileRefusal(const std::string& path) {
-  std::ifstream in;
-  if (!OpenList(path, in)) return {};
-  const std::optional<int64_t> nul = FindNul(in);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  const std::optional<int64_t> nul = ListFileReader(in).FindNul();
   return nul ? NulRefusal(*nul) : std::string();
 }
 
 void ListImportWorker(const InputContext& context, ProgressShare& progress,
                       const SkippedListLineSink& skipped) {
   int added = 0;
-  std::ifstream in;
+  std::ifstream in(context.state.inputPath, std::ios::binary);
+  ListFileReader lines(in);
   // Checked on the stream that is then read, so the file looked at is the file imported.
-  if (OpenList(context.state.inputPath, in) && !FindNul(in)) {
+  if (in.is_open() && !lines.FindNul()) {
     int taken = 0;
     int64_t number = 0;
     FolderVisits visited;
-    std::string raw;
+    std::string line;
     for (;;) {
       progress.pause.WaitWhileHeld();
-      if (!progress.running || !ReadLine(in, raw)) break;
+      if (!progress.running || !lines.Next(line)) break;
       ++number;
-      const std::string line(TrimSpaces(raw));
       if (line.empty()) continue;
       struct stat info {};
       if (stat(line.c_str(), &info) != 0) {
