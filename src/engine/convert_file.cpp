@@ -114,7 +114,9 @@ Bitmap StretchFloat(const Bitmap& image) {
   Bitmap out =
       colours == 1 ? AllocateGrey(width, height) : Adopt(FreeImage_Allocate(width, height, 24));
   if (!out) return out;
-  const double scale = 255.0 / (high - low);
+  // In long double, so that neither a range wider than a double can hold nor one narrower than
+  // the smallest normal double makes the scale infinite (and a level not-a-number).
+  const long double scale = 255.0L / (static_cast<long double>(high) - low);
   const int order[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
   for (int y = 0; y < height; ++y) {
     const BYTE* line = FreeImage_GetScanLine(image.get(), y);
@@ -122,7 +124,9 @@ Bitmap StretchFloat(const Bitmap& image) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < colours; ++c) {
         const double v = value(line, x, c);
-        const double level = std::isfinite(v) ? std::clamp((v - low) * scale, 0.0, 255.0) : 0.0;
+        const long double level =
+            std::isfinite(v) ? std::clamp((static_cast<long double>(v) - low) * scale, 0.0L, 255.0L)
+                             : 0.0L;
         target[colours == 1 ? x : 3 * x + order[c]] = static_cast<BYTE>(level + 0.5);
       }
     }

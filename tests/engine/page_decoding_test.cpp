@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "engine/convert_file.h"
 #include "engine/stages/geometry_stages.h"
@@ -140,6 +141,39 @@ TEST(PageOrientation, TurnsEveryPixelTypeADecoderHandsOn) {
         }
       }
     }
+  }
+}
+
+// A floating-point page is stretched over its own value range, whatever that range: one that
+// spans more than a double can hold, and one narrower than the smallest normal double, still
+// run from black to white (found by fuzzing: both made the stretch compute not-a-number).
+TEST(FloatingPointPages, StretchFromBlackToWhiteOverAnyFiniteRange) {
+  const double kLargest = std::numeric_limits<double>::max();
+  const double kTiniest = std::numeric_limits<double>::denorm_min();
+  const struct {
+    const char* name;
+    double low, high;
+  } ranges[] = {{"plain", 0.0, 1.0},
+                {"widest", -kLargest, kLargest},
+                {"wider than a double", -1e308, 1e308},
+                {"narrowest", 0.0, kTiniest},
+                {"narrowest above zero", kTiniest, 2 * kTiniest}};
+  testing::TempDir dir;
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.name);
+    Bitmap page = Adopt(FreeImage_AllocateT(FIT_DOUBLE, 3, 1, 64));
+    ASSERT_TRUE(page);
+    auto* samples = reinterpret_cast<double*>(FreeImage_GetScanLine(page.get(), 0));
+    samples[0] = range.low;
+    samples[1] = std::numeric_limits<double>::quiet_NaN();  // missing data: black
+    samples[2] = range.high;
+    testing::WriteTiff(dir.File("float.tif"), page);
+    const std::vector<Bitmap> pages =
+        ConvertedPages(testing::DefaultSettings(), dir.File("float.tif"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(PixelAt(pages[0], 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(pages[0], 1, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(pages[0], 2, 0), (Rgb{255, 255, 255}));
   }
 }
 
