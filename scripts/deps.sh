@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Pictorix needs.
 # Idempotent: packages already present are left alone, and apt is not touched at all
-# when nothing is missing.
+# when nothing is missing. `scripts/deps.sh fuzz` installs in addition what the fuzz targets
+# need (clang with libFuzzer and the sanitizer runtimes); the program and its tests never do.
 set -euo pipefail
 
 packages=(
@@ -27,6 +28,9 @@ packages=(
   # them) for the colour-management tests
   libtiff-tools libgs-common
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
 # SANITIZE=1 runs the same suite in a separate AddressSanitizer + UBSan build.
+# Then every fuzz target runs for FUZZ_SECONDS (5) on its seeds and earlier finds, in build-fuzz/;
+# FUZZ_SECONDS=0 leaves that out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -13,3 +15,7 @@ else
 fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+
+if [ "${FUZZ_SECONDS:-5}" != 0 ]; then
+  "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-5}"
+fi
