@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "engine/convert_file.h"
+#include "engine/decode/strip_bands.h"
 #include "engine/stages/band_resize.h"
 #include "engine/stages/geometry_stages.h"
 #include "engine_test_support.h"
@@ -152,6 +156,25 @@ TEST_F(BandPipelineTest, RowStagesWriteTheBytesOfTheWholePicturePath) {
       EXPECT_TRUE(whole == banded);
     }
   }
+}
+
+// The stretch of 16-bit grey rises from black at the page's lowest value to white at its highest
+// and stays white above it (found by fuzzing: the levels above the highest overflowed a byte).
+TEST(GreyStretch, RisesFromBlackToWhiteAndStaysWhite) {
+  testing::TempDir dir;
+  const std::string path = dir.File("grey16.tif");
+  ASSERT_TRUE(testing::WriteSampledTiff(
+      path, {{.width = 9, .height = 7, .bitsPerSample = 16, .low = 1000, .high = 3000}}));
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tiff, nullptr);
+  RowReader rows(tiff, 9, 7);
+  auto table = std::make_unique<std::array<uint8_t, 65536>>();
+  const bool built = rows.Prepare() && BuildStretch(rows, 9, 7, *table);
+  TIFFClose(tiff);
+  ASSERT_TRUE(built);
+  EXPECT_EQ((*table)[0], 0);
+  EXPECT_EQ((*table)[65535], 255);
+  EXPECT_TRUE(std::is_sorted(table->begin(), table->end()));
 }
 
 // The largest difference of any sample, and the peak signal-to-noise ratio in decibels, between

@@ -29,8 +29,11 @@ bool BuildStretch(RowReader& rows, uint32_t width, uint32_t height,
     high = 255;
   }
   const double scale = 255 / static_cast<double>(high - low);
+  // Values above the highest are not on the page; they stay white rather than overflow a byte.
   for (uint32_t v = 0; v < table.size(); ++v) {
-    table[v] = v < low ? 0 : static_cast<uint8_t>(scale * static_cast<int>(v - low) + 0.5);
+    table[v] = v < low    ? 0
+               : v > high ? 255
+                          : static_cast<uint8_t>(scale * static_cast<int>(v - low) + 0.5);
   }
   return true;
 }
