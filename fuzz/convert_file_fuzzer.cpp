@@ -20,9 +20,9 @@
 
 #include "batch/conversion_helper.h"
 #include "cli/options.h"
+#include "engine/encode/output_file.h"
+#include "engine/encode/output_format.h"
 #include "engine/image_library.h"
-#include "engine/output_file.h"
-#include "engine/output_format.h"
 #include "fuzz_support.h"
 #include "platform/draw_font.h"
 #include "settings/settings.h"
