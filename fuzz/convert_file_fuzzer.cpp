@@ -5,7 +5,7 @@
 //   byte 0: a row of kSettingRows (modulo their number): which stages run, and how
 //   byte 1: bits 0-2 "TIFF Frame Loading" (0 all, 1 first, 2 middle, 3 last, 4 random, 5-7 a
 //           value of no meaning, read as all), bit 3 pages stay as stored (no Orientation),
-//           bit 4 every page that can stream does, however small
+//           bit 4 every page is held whole (by default those that can stream do)
 //
 // Besides what the sanitizers catch, a file must end with every temporary file accounted for
 // and, when it failed, with a reason.
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.outputFolder = outputFolder;
   PrepareOutputFormat(settings, state, "jpg");
   state.memoryLimitBytes = fuzz::kMemoryLimitBytes;
-  if ((data[1] & 16) != 0) state.streamingMinPixels = 1;
+  if ((data[1] & 16) != 0) state.streamingMinPixels = 0;
 
   HelperJob job;
   job.inputPath = input.Write(fuzz::AsText(data + 2, size - 2));
