@@ -183,6 +183,10 @@ void HelperPool::Begin(const std::vector<InputSet::Item>& walk, const RunState& 
                           ? options_.memoryLimitMb * kMiB
                           : DefaultMemoryLimitBytes(static_cast<int>(helpers));
   if (walk_.empty()) helpers = 0;
+  // The cores the helpers leave over go to encoding a large page on several threads: one file
+  // alone gets every core, a batch that keeps every helper busy one thread per page.
+  run_.encodeThreads =
+      std::max(1, DefaultHelperCount() / static_cast<int>(std::max<size_t>(helpers, 1)));
   files_.assign(walk_.size(), FileState::Waiting);
   nextToStart_ = 0;
   StartHelpers(helpers);

@@ -144,7 +144,7 @@ std::string EncodeRun(const Settings& settings, const RunState& state, int64_t m
   WriteSettings(out, settings);
   out.Text(state.outputFolder).Text(state.outputExtension).Int(state.formatId);
   out.Int(state.outputDepth).Int(state.automaticDepth ? 1 : 0).Int(state.saveFlags);
-  out.Int(memoryLimitBytes);
+  out.Int(memoryLimitBytes).Int(state.encodeThreads);
   return out.Bytes();
 }
 
@@ -159,6 +159,7 @@ bool DecodeRun(std::string_view message, Settings& settings, RunState& state,
   state.automaticDepth = in.Int() != 0;
   state.saveFlags = static_cast<int32_t>(in.Int());
   memoryLimitBytes = in.Int();
+  state.encodeThreads = static_cast<int32_t>(in.Int());
   return in.Ok() && in.AtEnd();
 }
 

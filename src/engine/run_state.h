@@ -10,6 +10,9 @@
 
 namespace pictorix {
 
+// Pages from this size up are encoded in parallel stretches (see RunState).
+inline constexpr int64_t kStretchedEncodeMinPixels = int64_t{16} << 20;
+
 struct RunState {
   // Set by the worker for each file.
   std::string inputPath;          // full path of the file being converted
@@ -44,6 +47,14 @@ struct RunState {
   // decoding, the stages and encoding, and no fresh memory to fault in. Tests raise it to see
   // the whole-picture path.
   int64_t streamingMinPixels = 1;
+  // Set once per run. Streamed pages of at least this many output pixels are encoded in
+  // stretches of rows on up to `encodeThreads` threads, with a restart marker after every row of
+  // blocks; 0 never. The markers cost a few bytes per row of blocks and change the bytes of the
+  // file (not its picture), so smaller pages, where threads gain little, keep the one-pass bytes.
+  int64_t stretchedEncodeMinPixels = kStretchedEncodeMinPixels;
+  // The threads a streamed page may be encoded on, out of the run's share of the processor
+  // cores: the file is the same whatever their number.
+  int32_t encodeThreads = 1;
   // The outputs this run has written, each with the input it was written for, so that no
   // output replaces another output of the same run.
   std::map<std::string, std::string> writtenOutputs;

@@ -35,6 +35,7 @@ TEST(HelperProtocol, TheRunArrivesWithEverySettingExact) {
   state.outputDepth = 8;
   state.automaticDepth = false;
   state.saveFlags = 95 | 0x10000;
+  state.encodeThreads = 3;
 
   Settings received;
   RunState receivedState;
@@ -52,6 +53,7 @@ TEST(HelperProtocol, TheRunArrivesWithEverySettingExact) {
   EXPECT_EQ(receivedState.outputDepth, 8);
   EXPECT_FALSE(receivedState.automaticDepth);
   EXPECT_EQ(receivedState.saveFlags, state.saveFlags);
+  EXPECT_EQ(receivedState.encodeThreads, 3);
   EXPECT_EQ(memoryLimit, int64_t{3} << 30);
 }
 

@@ -2,24 +2,18 @@
 
 #include <FreeImage.h>
 #include <fcntl.h>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <memory>
 
 #include "engine/decode/colour_profile.h"
+#include "engine/encode/jpeg_encoder_parts.h"
 #include "engine/encode/output_file.h"
+#include "engine/encode/stretched_jpeg.h"
 #include "engine/image_library.h"
 #include "engine/stages/band_resize.h"
 #include "engine/stages/output_depth.h"
@@ -249,21 +243,6 @@ class RowConverter {
   std::vector<uint8_t> out_;
 };
 
-// libjpeg's way out of an error is a long jump back into Encode.
-struct JpegErrors {
-  jpeg_error_mgr manager{};
-  std::jmp_buf jump{};
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-[[noreturn]] void LeaveEncoder(j_common_ptr info) {
-  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  (*info->err->format_message)(info, errors->message);
-  std::longjmp(errors->jump, 1);
-}
-
-void IgnoreMessage(j_common_ptr) {}
-
 // The encoder's output: straight into the file, every write checked.
 struct FileDestination {
   jpeg_destination_mgr manager{};
@@ -280,20 +259,28 @@ void StartDestination(j_compress_ptr info) {
   destination->manager.free_in_buffer = destination->buffer.size();
 }
 
-boolean FlushFullBuffer(j_compress_ptr info) {
-  auto* destination = reinterpret_cast<FileDestination*>(info->dest);
-  if (!WriteAll(destination->fd, destination->buffer.data(), destination->buffer.size())) {
-    destination->problem = errno;
-    ERREXIT(info, JERR_FILE_WRITE);
+// Writes `size` bytes to the file; false, with the errno kept, when they could not be written.
+bool WriteOut(FileDestination& destination, const uint8_t* bytes, size_t size) {
+  if (!WriteAll(destination.fd, bytes, size)) {
+    destination.problem = errno;
+    return false;
   }
   // The file is flushed before it takes its name; starting to write it out now, while the rest
   // is still being encoded, leaves little for that flush to wait for. Failures show there.
-  destination->written += destination->buffer.size();
-  if (destination->written - destination->handedToDisk >= kWriteBehindBytes) {
-    sync_file_range(destination->fd, static_cast<off64_t>(destination->handedToDisk),
-                    static_cast<off64_t>(destination->written - destination->handedToDisk),
+  destination.written += size;
+  if (destination.written - destination.handedToDisk >= kWriteBehindBytes) {
+    sync_file_range(destination.fd, static_cast<off64_t>(destination.handedToDisk),
+                    static_cast<off64_t>(destination.written - destination.handedToDisk),
                     SYNC_FILE_RANGE_WRITE);
-    destination->handedToDisk = destination->written;
+    destination.handedToDisk = destination.written;
+  }
+  return true;
+}
+
+boolean FlushFullBuffer(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<FileDestination*>(info->dest);
+  if (!WriteOut(*destination, destination->buffer.data(), destination->buffer.size())) {
+    ERREXIT(info, JERR_FILE_WRITE);
   }
   StartDestination(info);
   return TRUE;
@@ -302,19 +289,8 @@ boolean FlushFullBuffer(j_compress_ptr info) {
 void FlushRest(j_compress_ptr info) {
   auto* destination = reinterpret_cast<FileDestination*>(info->dest);
   const size_t used = destination->buffer.size() - destination->manager.free_in_buffer;
-  if (!WriteAll(destination->fd, destination->buffer.data(), used)) {
-    destination->problem = errno;
-    ERREXIT(info, JERR_FILE_WRITE);
-  }
+  if (!WriteOut(*destination, destination->buffer.data(), used)) ERREXIT(info, JERR_FILE_WRITE);
 }
-
-// The rows the encoder takes, top to bottom: grey, or RGB.
-class RowFeed {
- public:
-  virtual ~RowFeed() = default;
-  // Row `y`; null when it cannot be had.
-  virtual const uint8_t* Row(uint32_t y) = 0;
-};
 
 // Decoded rows brought to the output depth directly, when no stage has anything to do.
 class ConvertedRows : public RowFeed {
@@ -407,48 +383,57 @@ class StagedRows : public RowFeed {
   std::vector<uint8_t> row_;
 };
 
-enum class EncodeEnd { Done, RowUnreadable, EncoderFailed };
+// Sets up `info`, whose destination and image height are set, to encode the page as `plan` says.
+void ConfigureCompressor(jpeg_compress_struct* info, const StreamingPlan& plan) {
+  info->image_width = plan.resized ? static_cast<JDIMENSION>(plan.resized->width) : plan.width;
+  info->input_components = plan.greyOutput ? 1 : 3;
+  info->in_color_space = plan.greyOutput ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(info);
+  info->density_unit = 1;
+  info->X_density = plan.densityX;
+  info->Y_density = plan.densityY;
+  if (plan.baseline) {
+    info->write_JFIF_header = FALSE;
+    info->write_Adobe_marker = FALSE;
+  }
+  if (!plan.greyOutput) {
+    info->comp_info[0].h_samp_factor = plan.lumaH;
+    info->comp_info[0].v_samp_factor = plan.lumaV;
+    for (int c = 1; c < 3; ++c) {
+      info->comp_info[c].h_samp_factor = 1;
+      info->comp_info[c].v_samp_factor = 1;
+    }
+  }
+  jpeg_set_quality(info, plan.quality, TRUE);
+}
+
+// The markers after the header, once the compressor has started.
+void WritePageMarkers(jpeg_compress_struct* info, const StreamingPlan& plan) {
+  if (!plan.iccProfile.empty()) {
+    jpeg_write_icc_profile(info, plan.iccProfile.data(),
+                           static_cast<unsigned>(plan.iccProfile.size()));
+  }
+}
+
+uint32_t OutputHeight(const StreamingPlan& plan) {
+  return plan.resized ? static_cast<uint32_t>(plan.resized->height) : plan.height;
+}
 
 // No object with a destructor lives in this frame: libjpeg leaves it by a long jump. `info`
 // starts zeroed, so that destroying it is safe however far this got.
 EncodeEnd Encode(jpeg_compress_struct* info, JpegErrors* errors, FileDestination* destination,
                  const StreamingPlan* plan, RowFeed* rows) {
-  info->err = jpeg_std_error(&errors->manager);
-  errors->manager.error_exit = LeaveEncoder;
-  errors->manager.output_message = IgnoreMessage;
+  UseJpegErrors(info, errors);
   if (setjmp(errors->jump) != 0) return EncodeEnd::EncoderFailed;
   jpeg_create_compress(info);
   destination->manager.init_destination = StartDestination;
   destination->manager.empty_output_buffer = FlushFullBuffer;
   destination->manager.term_destination = FlushRest;
   info->dest = &destination->manager;
-  info->image_width = plan->resized ? static_cast<JDIMENSION>(plan->resized->width) : plan->width;
-  info->image_height =
-      plan->resized ? static_cast<JDIMENSION>(plan->resized->height) : plan->height;
-  info->input_components = plan->greyOutput ? 1 : 3;
-  info->in_color_space = plan->greyOutput ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(info);
-  info->density_unit = 1;
-  info->X_density = plan->densityX;
-  info->Y_density = plan->densityY;
-  if (plan->baseline) {
-    info->write_JFIF_header = FALSE;
-    info->write_Adobe_marker = FALSE;
-  }
-  if (!plan->greyOutput) {
-    info->comp_info[0].h_samp_factor = plan->lumaH;
-    info->comp_info[0].v_samp_factor = plan->lumaV;
-    for (int c = 1; c < 3; ++c) {
-      info->comp_info[c].h_samp_factor = 1;
-      info->comp_info[c].v_samp_factor = 1;
-    }
-  }
-  jpeg_set_quality(info, plan->quality, TRUE);
+  info->image_height = OutputHeight(*plan);
+  ConfigureCompressor(info, *plan);
   jpeg_start_compress(info, TRUE);
-  if (!plan->iccProfile.empty()) {
-    jpeg_write_icc_profile(info, plan->iccProfile.data(),
-                           static_cast<unsigned>(plan->iccProfile.size()));
-  }
+  WritePageMarkers(info, *plan);
   while (info->next_scanline < info->image_height) {
     const uint8_t* next = rows->Row(info->next_scanline);
     if (next == nullptr) return EncodeEnd::RowUnreadable;
@@ -457,6 +442,23 @@ EncodeEnd Encode(jpeg_compress_struct* info, JpegErrors* errors, FileDestination
   }
   jpeg_finish_compress(info);
   return EncodeEnd::Done;
+}
+
+// The page encoded in stretches on `threads` threads; the same bytes whatever their number.
+EncodeEnd EncodeStretched(FileDestination& destination, const StreamingPlan& plan, RowFeed& rows,
+                          int threads, std::string& message) {
+  StretchedPage page;
+  page.width = plan.resized ? static_cast<uint32_t>(plan.resized->width) : plan.width;
+  page.height = OutputHeight(plan);
+  page.components = plan.greyOutput ? 1 : 3;
+  page.configure = [&plan](jpeg_compress_struct* info) { ConfigureCompressor(info, plan); };
+  page.markers = [&plan](jpeg_compress_struct* info) { WritePageMarkers(info, plan); };
+  return EncodeInStretches(
+      page, rows, threads,
+      [&destination](const uint8_t* bytes, size_t size) {
+        return WriteOut(destination, bytes, size);
+      },
+      message);
 }
 
 struct CompressorCloser {
@@ -613,7 +615,18 @@ StreamOutcome StreamPageAsJpeg(TIFF* tiff, StreamingPlan plan, const StreamedRun
   const std::unique_ptr<jpeg_compress_struct, CompressorCloser> compressor(&info);
   FileDestination destination;
   destination.fd = fd;
-  switch (Encode(&info, &errors, &destination, &plan, feed.get())) {
+  // Large pages are cut into stretches encoded side by side; the restart markers that makes
+  // possible would change the bytes of every smaller page, so those stay encoded in one pass.
+  const uint64_t outputPixels =
+      uint64_t{plan.resized ? static_cast<uint32_t>(plan.resized->width) : plan.width} *
+      OutputHeight(plan);
+  const bool stretched = run.state.stretchedEncodeMinPixels > 0 &&
+                         outputPixels >= static_cast<uint64_t>(run.state.stretchedEncodeMinPixels);
+  std::string stretchMessage;
+  const EncodeEnd end =
+      stretched ? EncodeStretched(destination, plan, *feed, run.state.encodeThreads, stretchMessage)
+                : Encode(&info, &errors, &destination, &plan, feed.get());
+  switch (end) {
     case EncodeEnd::Done:
       return StreamOutcome::Written;
     case EncodeEnd::RowUnreadable:
@@ -630,7 +643,7 @@ StreamOutcome StreamPageAsJpeg(TIFF* tiff, StreamingPlan plan, const StreamedRun
     error = std::string("cannot write: ") + std::strerror(destination.problem);
     return StreamOutcome::WriteFailed;
   }
-  error = std::string("cannot encode the image: ") + errors.message;
+  error = std::string("cannot encode the image: ") + (stretched ? stretchMessage : errors.message);
   return StreamOutcome::WriteFailed;
 }
 
