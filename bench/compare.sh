@@ -17,7 +17,9 @@
 #              uncompressed strips, 1.2 GB), generated on first use and run by Pictorix,
 #              vipsthumbnail and the bare loop only; 0 leaves it out
 #
-# Every row also gives the tool's wall time as a multiple of the bare loop's on that set.
+# Every row also gives the tool's wall time as a multiple of the bare loop's on that set. On the
+# huge page a row "pictorix-one-core" (taskset to one core) shows what encoding the page on
+# several threads gains; its file must be the same bytes as on every core.
 #
 # BENCH_RESIZE 1 (default) adds three resize sets, Lanczos 3 at quality 95 without chroma
 #              subsampling, against `vips resize` (one process per file, each on every core) and
@@ -105,6 +107,11 @@ run_tool() {
     pictorix)
       measure "$out" "$build/pictorix" -q -i "$folder/" -o "$out" --jpg-quality=95 \
         --jpg-chroma=none ;;
+    pictorix-one-core)
+      # The same, held to one core: one helper encoding the page on one thread. Against the
+      # row above, the scaling of encoding a large page on several threads.
+      measure "$out" taskset -c 0 "$build/pictorix" -q -i "$folder/" -o "$out" --jpg-quality=95 \
+        --jpg-chroma=none ;;
     vipsthumbnail)
       # A size no picture reaches, and ">" so that nothing is enlarged: converted as it is.
       measure "$out" vipsthumbnail --size='1000000x1000000>' \
@@ -126,7 +133,7 @@ run_tool() {
   esac
 }
 
-all_tools=(pictorix vipsthumbnail mogrify gm bare bare-default-alloc)
+all_tools=(pictorix pictorix-one-core vipsthumbnail mogrify gm bare bare-default-alloc)
 declare -A total_wall total_cpu
 for tool in "${all_tools[@]}"; do total_wall[$tool]=0; total_cpu[$tool]=0; done
 
@@ -137,9 +144,11 @@ for set in $sets; do
   ran=()
   for tool in "${all_tools[@]}"; do
     # The peers that hold a picture several times over in memory are left out of the huge page.
-    if [ "$set" = "$huge_set" ] && [[ " pictorix vipsthumbnail bare " != *" $tool "* ]]; then
+    if [ "$set" = "$huge_set" ] &&
+      [[ " pictorix pictorix-one-core vipsthumbnail bare " != *" $tool "* ]]; then
       continue
     fi
+    [ "$tool" = pictorix-one-core ] && [ "$set" != "$huge_set" ] && continue
     wall=
     for ((run = 0; run < repeat; ++run)); do
       read -r w c p s < <(run_tool "$tool" "$set" "$work/out-$tool")
@@ -152,7 +161,18 @@ for set in $sets; do
     files=$(find "$work/out-$tool" -type f | wc -l)
     note="$note $files files"
     # The floor is only a floor when it writes what Pictorix writes.
-    if [ "$tool" = bare ]; then
+    if [ "$tool" = pictorix-one-core ]; then
+      if diff -r -q "$work/out-pictorix" "$work/out-$tool" >/dev/null; then
+        note="$note, same bytes as pictorix"
+      else
+        note="$note, OUTPUT DIFFERS from pictorix"
+      fi
+    fi
+    # A page encoded in stretches carries restart markers that FreeImage's one pass has not:
+    # the same picture, other bytes.
+    if [ "$tool" = bare ] && [ "$set" = "$huge_set" ]; then
+      note="$note, restart markers in pictorix's"
+    elif [ "$tool" = bare ]; then
       if diff -r -q "$work/out-pictorix" "$work/out-$tool" >/dev/null; then
         note="$note, same bytes as pictorix"
       else
@@ -170,6 +190,7 @@ for set in $sets; do
     ran+=("$tool")
     # The huge page is not run by every tool, so it stays out of the totals.
     [ "$set" = "$huge_set" ] && continue
+    [ "$tool" = pictorix-one-core ] && continue
     total_wall[$tool]=$(awk -v a="${total_wall[$tool]}" -v b="$wall" 'BEGIN { print a + b }')
     total_cpu[$tool]=$(awk -v a="${total_cpu[$tool]}" -v b="$cpu" 'BEGIN { print a + b }')
   done
@@ -242,6 +263,7 @@ done
 echo
 printf '%-26s %-20s %9s %9s %18s\n' "all sets but the huge" tool wall_s cpu_s vs_pictorix
 for tool in "${all_tools[@]}"; do
+  [ "$tool" = pictorix-one-core ] && continue
   ratio=$(awk -v a="${total_wall[$tool]}" -v b="${total_wall[pictorix]}" \
     'BEGIN { printf "%.2f", a / b }')
   printf '%-26s %-20s %9.2f %9.2f %18s\n' "" "$tool" "${total_wall[$tool]}" \

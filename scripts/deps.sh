@@ -20,6 +20,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   # tests, screenshots and benchmarks
   googletest libgtest-dev libgmock-dev xvfb xauth openbox libbenchmark-dev hyperfine
+  libjpeg-turbo-progs
   # the Debian package: dependencies from the linked libraries (dpkg-shlibdeps), its checks
   # (lintian, the AppStream and desktop-entry validators); the completion tests run the
   # generated scripts in the shells themselves

@@ -88,7 +88,8 @@ struct PageCase {
   uint32_t width;
   uint32_t height;
   uint16_t samples;
-  int chroma;  // "JPG Chroma": 0 4:4:4, 1 4:2:2, 2 4:2:0, 3 4:1:1
+  int chroma;             // "JPG Chroma": 0 4:4:4, 1 4:2:2, 2 4:2:0, 3 4:1:1
+  bool inverted = false;  // through the stages that run on bands
 };
 
 TEST_F(StretchedEncodeTest, SameBytesOnAnyThreadsAndThePictureOfTheOnePassFile) {
@@ -103,11 +104,15 @@ TEST_F(StretchedEncodeTest, SameBytesOnAnyThreadsAndThePictureOfTheOnePassFile) 
       {"RGB 4:2:0, partial last band and block row", 61, 300, 3, 2},
       {"RGB 4:2:0, a stretch exactly", 48, 256, 3, 2},
       {"RGB 4:1:1, width 45", 45, 150, 3, 3},
+      {"RGB 4:2:0 inverted on bands", 61, 300, 3, 2, true},
+      {"grey inverted on bands", 40, 203, 1, 0, true},
   };
   const bool djpeg = HaveDjpeg();
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
     settings_.jpgChroma = c.chroma;
+    settings_.doImageColorCorrection = c.inverted ? 1 : 0;
+    settings_.imageInvert = c.inverted ? 1 : 0;
     SampledTiffPage page{.width = c.width, .height = c.height, .samplesPerPixel = c.samples};
     if (c.samples == 3) page.photometric = PHOTOMETRIC_RGB;
     const std::string input = dir_.File(std::string(c.name) + ".tif");
@@ -172,7 +177,7 @@ TEST_F(StretchedEncodeTest, APageBrokenHalfWayFailsWithNothingLeft) {
     const std::string out = dir_.Path() + "out" + std::to_string(runs_) + "/";
     EXPECT_TRUE(Convert(input, threads).empty());
     EXPECT_FALSE(converted_);
-    EXPECT_EQ(reason_, "unreadable data");
+    EXPECT_EQ(reason_, "unreadable data on page 1");
     EXPECT_TRUE(FileNames(out).empty());
   }
 }

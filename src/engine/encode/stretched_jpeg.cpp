@@ -125,7 +125,8 @@ std::optional<size_t> ScanStart(unsigned char* jpeg, size_t size, std::optional<
   while (at + 4 <= size && jpeg[at] == 0xFF) {
     const uint8_t marker = jpeg[at + 1];
     const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-    if (marker == 0xC0 && height && at + 7 <= size) {
+    // The frame header: baseline, or extended sequential.
+    if ((marker == 0xC0 || marker == 0xC1) && height && at + 7 <= size) {
       jpeg[at + 5] = static_cast<uint8_t>(*height >> 8);
       jpeg[at + 6] = static_cast<uint8_t>(*height);
     }
