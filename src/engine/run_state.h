@@ -55,6 +55,9 @@ struct RunState {
   // The threads a streamed page may be encoded on, out of the run's share of the processor
   // cores: the file is the same whatever their number.
   int32_t encodeThreads = 1;
+  // Encoder input per stretch, in bytes; 0: the encoder's own choice. Tests lower it to see many
+  // stretches on small pages.
+  int64_t stretchBytes = 0;
   // The outputs this run has written, each with the input it was written for, so that no
   // output replaces another output of the same run.
   std::map<std::string, std::string> writtenOutputs;

@@ -36,6 +36,7 @@ class StretchedEncodeTest : public ::testing::Test {
     state.memoryLimitBytes = 1;  // refuses the whole-picture path: what is written was streamed
     state.stretchedEncodeMinPixels = minPixels;
     state.encodeThreads = threads;
+    state.stretchBytes = 1;  // 8 rows of blocks per stretch
     converted_ = ConvertFile(settings_, state, context_);
     reason_ = state.failureReason;
     const std::vector<std::string> names = FileNames(out);

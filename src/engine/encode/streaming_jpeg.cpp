@@ -446,15 +446,16 @@ EncodeEnd Encode(jpeg_compress_struct* info, JpegErrors* errors, FileDestination
 
 // The page encoded in stretches on `threads` threads; the same bytes whatever their number.
 EncodeEnd EncodeStretched(FileDestination& destination, const StreamingPlan& plan, RowFeed& rows,
-                          int threads, std::string& message) {
+                          const RunState& state, std::string& message) {
   StretchedPage page;
   page.width = plan.resized ? static_cast<uint32_t>(plan.resized->width) : plan.width;
   page.height = OutputHeight(plan);
   page.components = plan.greyOutput ? 1 : 3;
+  if (state.stretchBytes > 0) page.stretchBytes = static_cast<uint64_t>(state.stretchBytes);
   page.configure = [&plan](jpeg_compress_struct* info) { ConfigureCompressor(info, plan); };
   page.markers = [&plan](jpeg_compress_struct* info) { WritePageMarkers(info, plan); };
   return EncodeInStretches(
-      page, rows, threads,
+      page, rows, state.encodeThreads,
       [&destination](const uint8_t* bytes, size_t size) {
         return WriteOut(destination, bytes, size);
       },
@@ -623,9 +624,9 @@ StreamOutcome StreamPageAsJpeg(TIFF* tiff, StreamingPlan plan, const StreamedRun
   const bool stretched = run.state.stretchedEncodeMinPixels > 0 &&
                          outputPixels >= static_cast<uint64_t>(run.state.stretchedEncodeMinPixels);
   std::string stretchMessage;
-  const EncodeEnd end =
-      stretched ? EncodeStretched(destination, plan, *feed, run.state.encodeThreads, stretchMessage)
-                : Encode(&info, &errors, &destination, &plan, feed.get());
+  const EncodeEnd end = stretched
+                            ? EncodeStretched(destination, plan, *feed, run.state, stretchMessage)
+                            : Encode(&info, &errors, &destination, &plan, feed.get());
   switch (end) {
     case EncodeEnd::Done:
       return StreamOutcome::Written;

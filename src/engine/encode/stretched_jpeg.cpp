@@ -13,10 +13,6 @@
 namespace pictorix {
 namespace {
 
-// About this much encoder input per stretch: large enough that starting a compressor and
-// joining costs nothing worth measuring, small enough that a few stretches per thread stay a
-// few megabytes.
-constexpr uint64_t kStretchBytes = uint64_t{1} << 20;
 // libjpeg numbers restart markers RST0..RST7 and starts again; a stretch of a multiple of 8
 // intervals ends where the next one's numbering, from RST0, carries on.
 constexpr uint32_t kMarkerCycle = 8;
@@ -112,7 +108,7 @@ std::optional<Geometry> GeometryOf(const StretchedPage& page) {
   g.mcusPerRow = (page.width + mcuWidth - 1) / mcuWidth;
   const uint64_t rowBytes = uint64_t{page.width} * static_cast<uint64_t>(page.components);
   const uint64_t cycleBytes = rowBytes * g.mcuRows * kMarkerCycle;
-  const uint64_t cycles = std::max<uint64_t>(1, (kStretchBytes + cycleBytes / 2) / cycleBytes);
+  const uint64_t cycles = std::max<uint64_t>(1, (page.stretchBytes + cycleBytes / 2) / cycleBytes);
   g.stretchRows = static_cast<uint32_t>(
       std::min<uint64_t>(cycles * g.mcuRows * kMarkerCycle, uint64_t{page.height}));
   return g;

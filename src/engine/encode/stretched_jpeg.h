@@ -15,10 +15,17 @@
 
 namespace pictorix {
 
+// Large enough that starting a compressor and joining cost nothing worth measuring, small
+// enough that a few stretches per thread stay a few megabytes.
+inline constexpr uint64_t kStretchBytes = uint64_t{1} << 20;
+
 struct StretchedPage {
   uint32_t width = 0;
   uint32_t height = 0;
   int components = 3;  // 1: grey; 3: RGB
+  // About this much encoder input per stretch, rounded to a multiple of 8 rows of blocks (so
+  // that the restart markers each stretch numbers from RST0 carry on across the joins).
+  uint64_t stretchBytes = kStretchBytes;
   // Sets up a compressor whose destination and image height are set: size, colour space,
   // defaults, sampling, quality, density. Called for every stretch, so it must be the same each
   // time.
