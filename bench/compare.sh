@@ -98,6 +98,15 @@ set_folder() {
   if [ "$1" = "$huge_set" ]; then echo "$huge_folder/$1"; else echo "$corpus/$1"; fi
 }
 
+# True when every JPEG below folder $1 decodes (djpeg) to the same picture as its namesake in $2.
+same_pictures() {
+  local a=$1 b=$2 file
+  while IFS= read -r file; do
+    [ -f "$b/$file" ] || return 1
+    cmp -s <(djpeg -ppm "$a/$file") <(djpeg -ppm "$b/$file") || return 1
+  done < <(cd "$a" && find . -type f -name '*.jpg')
+}
+
 run_tool() {
   local tool=$1 set=$2 out=$3
   local folder
@@ -168,13 +177,13 @@ for set in $sets; do
         note="$note, OUTPUT DIFFERS from pictorix"
       fi
     fi
-    # A page encoded in stretches carries restart markers that FreeImage's one pass has not:
-    # the same picture, other bytes.
-    if [ "$tool" = bare ] && [ "$set" = "$huge_set" ]; then
-      note="$note, restart markers in pictorix's"
-    elif [ "$tool" = bare ]; then
+    # A page of 16 megapixels or more is encoded in stretches and carries restart markers that
+    # FreeImage's one pass has not: other bytes, which must still decode to the same picture.
+    if [ "$tool" = bare ]; then
       if diff -r -q "$work/out-pictorix" "$work/out-$tool" >/dev/null; then
         note="$note, same bytes as pictorix"
+      elif same_pictures "$work/out-pictorix" "$work/out-$tool"; then
+        note="$note, same picture as pictorix (restart markers in pictorix's)"
       else
         note="$note, OUTPUT DIFFERS from pictorix"
       fi
