@@ -82,14 +82,14 @@ class PreferencesTest : public WindowTest {
     for (const SettingDef& def : SettingsTable()) {
       const PrefRow* row = preferences->RowFor(def);
       if (row == nullptr) continue;
-      const RowSpec& spec = row->Spec();
+      const RowEntry& entry = row->Entry();
       std::string value = SettingToText(settings, def);
-      if (def.key == spec.unitKey) {
+      if (def.key == entry.unitKey) {
         value = "1";
       } else {
-        switch (spec.shape) {
+        switch (entry.shape) {
           case Shape::DropDown:
-            value = std::to_string(spec.choices.size() - 1);
+            value = std::to_string(entry.choices.size() - 1);
             break;
           case Shape::CheckBox:
             value = value == "1" ? "0" : "1";
@@ -101,7 +101,7 @@ class PreferencesTest : public WindowTest {
             value = "-37";
             break;
           case Shape::Slider:
-            value = spec.scale == SliderScale::Hundredths ? "2.5" : std::to_string(spec.high - 1);
+            value = entry.scale == SliderScale::Hundredths ? "2.5" : std::to_string(entry.high - 1);
             break;
           case Shape::Swatch:
             value = "12AB34";
@@ -125,8 +125,8 @@ class PreferencesTest : public WindowTest {
           case Shape::OutputFormat:
             break;  // the product offers one of each
           case Shape::BitsPerPixel:
-            if (const OutputFormatEntry* entry = FindOutputFormat(spec.format)) {
-              value = std::to_string(ParseDepthList(entry->depths).back());
+            if (const OutputFormatEntry* format = FindOutputFormat(entry.format)) {
+              value = std::to_string(ParseDepthList(format->depths).back());
             }
             break;
         }

@@ -10,24 +10,24 @@ namespace {
 using C = Command;
 
 constexpr std::array kCommands = {
-    CommandSpec{C::New, "New", "New", "Ctrl+N"},
-    CommandSpec{C::Exit, "Exit", "Exit", "Alt+X"},
-    CommandSpec{C::SelectInputFiles, "Select Input Files", "Add", ""},
-    CommandSpec{C::SelectOutputFolder, "Select Output Folder", "OutFolder", ""},
-    CommandSpec{C::OutputFormatOptions, "Output Format Options", "OutFormat", ""},
-    CommandSpec{C::ImportInputFiles, "Import Input Files", "ImportFiles", ""},
-    CommandSpec{C::ExportInputFiles, "Export Input Files", "ExportFiles", ""},
-    CommandSpec{C::Copy, "Copy", "Copy", "Ctrl+C"},
-    CommandSpec{C::Delete, "Delete", "Delete", "Ctrl+Del"},
-    CommandSpec{C::SelectAll, "Select All", "SelectAll", "Ctrl+A"},
-    CommandSpec{C::Convert, "Convert", "Convert", "F5"},
-    CommandSpec{C::CustomConverter, "Custom Converter", "CustomConverter", ""},
-    CommandSpec{C::Preferences, "Preferences", "Preferences", ""},
-    CommandSpec{C::Manual, "Manual", "Help", "F1"},
-    CommandSpec{C::SendFeedback, "Send Feedback", "Email", ""},
-    CommandSpec{C::VisitHomepage, "Visit Homepage", "Web", ""},
-    CommandSpec{C::CheckForNewVersion, "Check For New Version", "Updates", ""},
-    CommandSpec{C::About, "About", "About", ""},
+    CommandInfo{C::New, "New", "New", "Ctrl+N"},
+    CommandInfo{C::Exit, "Exit", "Exit", "Alt+X"},
+    CommandInfo{C::SelectInputFiles, "Select Input Files", "Add", ""},
+    CommandInfo{C::SelectOutputFolder, "Select Output Folder", "OutFolder", ""},
+    CommandInfo{C::OutputFormatOptions, "Output Format Options", "OutFormat", ""},
+    CommandInfo{C::ImportInputFiles, "Import Input Files", "ImportFiles", ""},
+    CommandInfo{C::ExportInputFiles, "Export Input Files", "ExportFiles", ""},
+    CommandInfo{C::Copy, "Copy", "Copy", "Ctrl+C"},
+    CommandInfo{C::Delete, "Delete", "Delete", "Ctrl+Del"},
+    CommandInfo{C::SelectAll, "Select All", "SelectAll", "Ctrl+A"},
+    CommandInfo{C::Convert, "Convert", "Convert", "F5"},
+    CommandInfo{C::CustomConverter, "Custom Converter", "CustomConverter", ""},
+    CommandInfo{C::Preferences, "Preferences", "Preferences", ""},
+    CommandInfo{C::Manual, "Manual", "Help", "F1"},
+    CommandInfo{C::SendFeedback, "Send Feedback", "Email", ""},
+    CommandInfo{C::VisitHomepage, "Visit Homepage", "Web", ""},
+    CommandInfo{C::CheckForNewVersion, "Check For New Version", "Updates", ""},
+    CommandInfo{C::About, "About", "About", ""},
 };
 
 constexpr MenuEntry Item(C command) { return {false, command}; }
@@ -53,8 +53,8 @@ constexpr std::array kHelpMenu = {Item(C::Manual),
                                   kRule,
                                   Item(C::About)};
 
-constexpr std::array kMenus = {MenuSpec{"File", kFileMenu}, MenuSpec{"Edit", kEditMenu},
-                               MenuSpec{"Converter", kConverterMenu}, MenuSpec{"Help", kHelpMenu}};
+constexpr std::array kMenus = {MenuInfo{"File", kFileMenu}, MenuInfo{"Edit", kEditMenu},
+                               MenuInfo{"Converter", kConverterMenu}, MenuInfo{"Help", kHelpMenu}};
 
 constexpr std::array kToolbar = {Item(C::New),
                                  Item(C::SelectInputFiles),
@@ -71,14 +71,14 @@ constexpr std::array kToolbar = {Item(C::New),
 
 }  // namespace
 
-std::span<const CommandSpec> CommandSpecs() { return kCommands; }
+std::span<const CommandInfo> CommandInfos() { return kCommands; }
 
-const CommandSpec& SpecOf(Command command) {
+const CommandInfo& InfoOf(Command command) {
   return *std::find_if(kCommands.begin(), kCommands.end(),
-                       [command](const CommandSpec& spec) { return spec.command == command; });
+                       [command](const CommandInfo& info) { return info.command == command; });
 }
 
-std::span<const MenuSpec> MainMenus() { return kMenus; }
+std::span<const MenuInfo> MainMenus() { return kMenus; }
 std::span<const MenuEntry> ListContextMenu() { return kEditMenu; }
 std::span<const MenuEntry> MainToolbarEntries() { return kToolbar; }
 

@@ -27,7 +27,7 @@ enum class Command : int {
   About = 24,
 };
 
-struct CommandSpec {
+struct CommandInfo {
   Command command;
   const char* textKey;   // key of group "Menu"
   const char* iconKey;   // picture key in the menu and toolbar sets
@@ -35,8 +35,8 @@ struct CommandSpec {
 };
 
 // Every command, in number order.
-std::span<const CommandSpec> CommandSpecs();
-const CommandSpec& SpecOf(Command command);
+std::span<const CommandInfo> CommandInfos();
+const CommandInfo& InfoOf(Command command);
 
 // Entries of a menu or toolbar: a command, or a rule (separator).
 struct MenuEntry {
@@ -44,12 +44,12 @@ struct MenuEntry {
   Command command = Command::New;
 };
 
-struct MenuSpec {
+struct MenuInfo {
   const char* titleKey;  // key of group "Menu"
   std::span<const MenuEntry> entries;
 };
 
-std::span<const MenuSpec> MainMenus();
+std::span<const MenuInfo> MainMenus();
 std::span<const MenuEntry> ListContextMenu();
 std::span<const MenuEntry> MainToolbarEntries();
 

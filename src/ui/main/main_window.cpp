@@ -115,7 +115,7 @@ MainWindow::MainWindow(WindowContext& context) : context_(context) {
 
   // The window-wide shortcuts; the list's three come with its first event.
   for (Command command : {Command::New, Command::Exit, Command::Convert, Command::Manual}) {
-    auto* shortcut = new QShortcut(QKeySequence(SpecOf(command).shortcut), this);
+    auto* shortcut = new QShortcut(QKeySequence(InfoOf(command).shortcut), this);
     connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
   }
   RefreshMainImages();
@@ -424,7 +424,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         for (Command command : {Command::Copy, Command::Delete, Command::SelectAll}) {
-          if (pressed == QKeySequence(SpecOf(command).shortcut)) {
+          if (pressed == QKeySequence(InfoOf(command).shortcut)) {
             RunCommand(command);
             return true;
           }
@@ -446,7 +446,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::InstallListShortcuts() {
   if (!listShortcuts_.empty()) return;
   for (Command command : {Command::Copy, Command::Delete, Command::SelectAll}) {
-    auto* shortcut = new QShortcut(QKeySequence(SpecOf(command).shortcut), this);
+    auto* shortcut = new QShortcut(QKeySequence(InfoOf(command).shortcut), this);
     connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
     listShortcuts_.push_back(shortcut);
   }

@@ -140,7 +140,7 @@ class MainWindow : public QMainWindow, public InputListObserver {
   void CopySelectedPaths();
   void SelectAllRows();
   void DeleteSelectedRows();
-  QString Caption(const CommandSpec& spec) const;
+  QString Caption(const CommandInfo& info) const;
 
   WindowContext& context_;
   ProgressShare progress_;

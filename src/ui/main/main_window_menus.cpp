@@ -14,18 +14,18 @@ namespace pictorix {
 namespace {
 
 void AddEntries(QMenu* menu, std::span<const MenuEntry> entries, const IconSets& icons,
-                const std::function<QString(const CommandSpec&)>& caption,
+                const std::function<QString(const CommandInfo&)>& caption,
                 const std::function<void(Command)>& run) {
   for (const MenuEntry& entry : entries) {
     if (entry.rule) {
       menu->addSeparator();
       continue;
     }
-    const CommandSpec& spec = SpecOf(entry.command);
-    QString text = caption(spec);
+    const CommandInfo& info = InfoOf(entry.command);
+    QString text = caption(info);
     // The shortcut is shown after a tab; the keys themselves are bound on the window.
-    if (*spec.shortcut != '\0') text += '\t' + QString::fromLatin1(spec.shortcut);
-    QAction* action = menu->addAction(IconSets::Icon(icons.menu, spec.iconKey), text);
+    if (*info.shortcut != '\0') text += '\t' + QString::fromLatin1(info.shortcut);
+    QAction* action = menu->addAction(IconSets::Icon(icons.menu, info.iconKey), text);
     action->setData(static_cast<int>(entry.command));
     const Command command = entry.command;
     QObject::connect(action, &QAction::triggered, menu, [run, command] { run(command); });
@@ -34,19 +34,19 @@ void AddEntries(QMenu* menu, std::span<const MenuEntry> entries, const IconSets&
 
 }  // namespace
 
-QString MainWindow::Caption(const CommandSpec& spec) const {
-  return UiText(context_.language, "Menu", spec.textKey);
+QString MainWindow::Caption(const CommandInfo& info) const {
+  return UiText(context_.language, "Menu", info.textKey);
 }
 
 void MainWindow::BuildMenus() {
-  auto caption = [this](const CommandSpec& spec) { return Caption(spec); };
+  auto caption = [this](const CommandInfo& info) { return Caption(info); };
   auto run = [this](Command command) { RunCommand(command); };
 
   // QMainWindow deletes the menu bar it had.
   auto* bar = new QMenuBar(this);
-  for (const MenuSpec& menuSpec : MainMenus()) {
-    QMenu* menu = bar->addMenu(UiText(context_.language, "Menu", menuSpec.titleKey));
-    AddEntries(menu, menuSpec.entries, context_.icons, caption, run);
+  for (const MenuInfo& layout : MainMenus()) {
+    QMenu* menu = bar->addMenu(UiText(context_.language, "Menu", layout.titleKey));
+    AddEntries(menu, layout.entries, context_.icons, caption, run);
   }
   setMenuBar(bar);
   menuHeight_ = bar->sizeHint().height();
@@ -73,15 +73,15 @@ void MainWindow::BuildMainToolbar() {
       mainToolbar_->addSeparator();
       continue;
     }
-    const CommandSpec& spec = SpecOf(entry.command);
+    const CommandInfo& info = InfoOf(entry.command);
     QAction* action =
-        mainToolbar_->addAction(IconSets::Icon(context_.icons.toolbar, spec.iconKey), QString());
-    action->setToolTip(Caption(spec));
+        mainToolbar_->addAction(IconSets::Icon(context_.icons.toolbar, info.iconKey), QString());
+    action->setToolTip(Caption(info));
     action->setData(static_cast<int>(entry.command));
     const Command command = entry.command;
     connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     if (QWidget* button = mainToolbar_->widgetForAction(action)) {
-      button->setAccessibleName(Caption(spec));
+      button->setAccessibleName(Caption(info));
     }
   }
   addToolBar(Qt::TopToolBarArea, mainToolbar_);
@@ -89,13 +89,13 @@ void MainWindow::BuildMainToolbar() {
 }
 
 QToolButton* MainWindow::MakePanelButton(Command command) {
-  const CommandSpec& spec = SpecOf(command);
+  const CommandInfo& info = InfoOf(command);
   auto* button = new QToolButton(contentPanel_);
   button->setAutoRaise(true);
   button->setIconSize(QSize(kMenuIconPixels, kMenuIconPixels));
-  button->setIcon(IconSets::Icon(context_.icons.menu, spec.iconKey));
-  button->setToolTip(Caption(spec));
-  button->setAccessibleName(Caption(spec));
+  button->setIcon(IconSets::Icon(context_.icons.menu, info.iconKey));
+  button->setToolTip(Caption(info));
+  button->setAccessibleName(Caption(info));
   connect(button, &QToolButton::clicked, this, [this, command] { RunCommand(command); });
   button->show();
   return button;

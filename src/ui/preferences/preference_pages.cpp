@@ -2,7 +2,7 @@
 #include <initializer_list>
 
 #include "settings/settings_table.h"
-#include "ui/preferences/row_spec.h"
+#include "ui/preferences/preference_table.h"
 
 namespace pictorix {
 
@@ -17,26 +17,26 @@ std::vector<Choice> Entries(Keys keys) {
   return choices;
 }
 
-RowSpec Drop(const char* caption, std::string_view group, std::string_view key, Keys keys) {
+RowEntry Drop(const char* caption, std::string_view group, std::string_view key, Keys keys) {
   return {Shape::DropDown, caption, group, key, Entries(keys)};
 }
 // Entries whose item data is given with them (the font flags of style and effect).
-RowSpec DropWithData(const char* caption, std::string_view group, std::string_view key,
-                     std::vector<Choice> choices) {
+RowEntry DropWithData(const char* caption, std::string_view group, std::string_view key,
+                      std::vector<Choice> choices) {
   return {Shape::DropDown, caption, group, key, std::move(choices)};
 }
-RowSpec Check(const char* caption, std::string_view group, std::string_view key) {
+RowEntry Check(const char* caption, std::string_view group, std::string_view key) {
   return {Shape::CheckBox, caption, group, key};
 }
-RowSpec Number(const char* caption, std::string_view group, std::string_view key,
-               const char* unit) {
+RowEntry Number(const char* caption, std::string_view group, std::string_view key,
+                const char* unit) {
   return {Shape::Number, caption, group, key, Entries({unit})};
 }
-RowSpec Slider(const char* caption, std::string_view group, std::string_view key, int low, int high,
-               SliderScale scale = SliderScale::Whole) {
+RowEntry Slider(const char* caption, std::string_view group, std::string_view key, int low,
+                int high, SliderScale scale = SliderScale::Whole) {
   return {Shape::Slider, caption, group, key, {}, low, high, scale};
 }
-RowSpec Swatch(const char* caption, std::string_view group, std::string_view key) {
+RowEntry Swatch(const char* caption, std::string_view group, std::string_view key) {
   return {Shape::Swatch, caption, group, key};
 }
 
@@ -47,7 +47,7 @@ const Keys kPositions = {"Top-Left",    "Top-Center",    "Top-Right",
                          "Middle-Left", "Middle-Center", "Middle-Right",
                          "Bottom-Left", "Bottom-Center", "Bottom-Right"};
 
-std::vector<SubPageSpec> InputSubPages() {
+std::vector<SubPageEntry> InputSubPages() {
   const char* g = "Input";
   return {
       {"dds", {Drop("Load As", g, "DDS Load As", {"Auto", "BGRA", "RGBA"})}},
@@ -68,7 +68,7 @@ std::vector<SubPageSpec> InputSubPages() {
 }
 
 // The rows each output format has after its bits-per-pixel row.
-std::vector<RowSpec> OutputFormatRows(std::string_view format) {
+std::vector<RowEntry> OutputFormatRows(std::string_view format) {
   const char* g = "Output";
   if (format == "bmp") {
     return {Drop("Compression", g, "BMP Compression", {"None", "RLE"}),
@@ -101,34 +101,34 @@ std::vector<RowSpec> OutputFormatRows(std::string_view format) {
 }
 
 // One sub-page per format that has a bits-per-pixel setting, in the settings' order.
-std::vector<SubPageSpec> OutputSubPages() {
-  std::vector<SubPageSpec> pages;
+std::vector<SubPageEntry> OutputSubPages() {
+  std::vector<SubPageEntry> pages;
   for (const SettingDef& def : SettingsTable()) {
     if (def.group != "Output" || !def.key.ends_with(" BPP")) continue;
-    RowSpec bpp{Shape::BitsPerPixel, "Bits Per Pixel", def.group, def.key};
+    RowEntry bpp{Shape::BitsPerPixel, "Bits Per Pixel", def.group, def.key};
     bpp.format = def.formatTag;
-    std::vector<RowSpec> rows{bpp};
-    for (RowSpec& row : OutputFormatRows(def.formatTag)) rows.push_back(std::move(row));
+    std::vector<RowEntry> rows{bpp};
+    for (RowEntry& row : OutputFormatRows(def.formatTag)) rows.push_back(std::move(row));
     pages.push_back({def.formatTag, std::move(rows)});
   }
   return pages;
 }
 
-std::vector<PageSpec> BuildPages() {
+std::vector<PageEntry> BuildPages() {
   const char* t = "Transform";
   const char* a = "Adjustment";
   const char* f = "Frame";
   const char* w = "Watermark";
   const char* v = "Advanced";
-  RowSpec width = Number("Image Width", t, "Image Width", "Pixels");
+  RowEntry width = Number("Image Width", t, "Image Width", "Pixels");
   width.choices = Entries({"Pixels", "Percent"});
   width.unitKey = "Image Width Unit";
-  RowSpec height = Number("Image Height", t, "Image Height", "Pixels");
+  RowEntry height = Number("Image Height", t, "Image Height", "Pixels");
   height.choices = Entries({"Pixels", "Percent"});
   height.unitKey = "Image Height Unit";
-  RowSpec fontColor{Shape::ColourList, "Font Color", w, "Font Color"};
+  RowEntry fontColor{Shape::ColourList, "Font Color", w, "Font Color"};
   fontColor.listKey = "Font Colors";
-  RowSpec backColor{Shape::ColourList, "Background Color", w, "Back Color"};
+  RowEntry backColor{Shape::ColourList, "Background Color", w, "Back Color"};
   backColor.listKey = "Back Colors";
 
   return {
@@ -231,8 +231,8 @@ std::vector<PageSpec> BuildPages() {
 
 }  // namespace
 
-std::span<const PageSpec> PreferencePages() {
-  static const std::vector<PageSpec> pages = BuildPages();
+std::span<const PageEntry> PreferencePages() {
+  static const std::vector<PageEntry> pages = BuildPages();
   return pages;
 }
 

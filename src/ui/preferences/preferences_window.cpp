@@ -59,11 +59,11 @@ PreferencesWindow::PreferencesWindow(MainWindow& window)
   bold.setBold(true);
   pageTitle_->setFont(bold);
 
-  for (const PageSpec& page : PreferencePages()) {
+  for (const PageEntry& page : PreferencePages()) {
     const auto [shownPage, pageRows] = BuildArea(this, {140, 50, 450, 255}, page.inner);
     pages_.push_back(shownPage);
     BuildRows(pageRows, page.rows);
-    for (const SubPageSpec& sub : page.subPages) {
+    for (const SubPageEntry& sub : page.subPages) {
       const auto [shown, subRows] = BuildArea(pageRows, {0, 40, 450, 215}, sub.inner);
       subPages_[std::string(page.name) + "/" + std::string(sub.name)] = shown;
       BuildRows(subRows, sub.rows);
@@ -114,9 +114,9 @@ std::pair<QWidget*, QWidget*> PreferencesWindow::BuildArea(QWidget* parent, QRec
   return {scroll, rows};
 }
 
-void PreferencesWindow::BuildRows(QWidget* parent, const std::vector<RowSpec>& specs) {
-  for (size_t i = 0; i < specs.size(); ++i) {
-    rows_.push_back(MakeRow(specs[i], rowContext_, parent, RowY(i)));
+void PreferencesWindow::BuildRows(QWidget* parent, const std::vector<RowEntry>& entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    rows_.push_back(MakeRow(entries[i], rowContext_, parent, RowY(i)));
   }
 }
 
@@ -236,7 +236,7 @@ void PreferencesWindow::ShowSubPageOf(const PrefRow* formatRow,
   const auto index = data.isValid() ? static_cast<size_t>(data.toInt()) : offered.size();
   const std::string chosen = index < offered.size() ? offered[index] : std::string();
   for (std::string_view name : names) {
-    SubPage(std::string(formatRow->Spec().group) + "/" + std::string(name))
+    SubPage(std::string(formatRow->Entry().group) + "/" + std::string(name))
         ->setVisible(name == chosen);
   }
 }
@@ -318,7 +318,7 @@ void PreferencesWindow::reject() { ClosePreferences(); }
 
 PrefRow* PreferencesWindow::Row(std::string_view group, std::string_view key) const {
   for (const auto& row : rows_) {
-    if (row->Spec().group == group && row->Spec().key == key) return row.get();
+    if (row->Entry().group == group && row->Entry().key == key) return row.get();
   }
   return nullptr;
 }

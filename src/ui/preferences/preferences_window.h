@@ -71,7 +71,7 @@ class PreferencesWindow : public QDialog {
  private:
   // A plain page or a scroll area; gives what is shown and hidden, and where rows go.
   std::pair<QWidget*, QWidget*> BuildArea(QWidget* parent, QRect place, QSize inner);
-  void BuildRows(QWidget* parent, const std::vector<RowSpec>& specs);
+  void BuildRows(QWidget* parent, const std::vector<RowEntry>& entries);
   void ConnectRules();
   void ApplyDependentStates();
   void ShowSubPageOf(const PrefRow* formatRow, const std::vector<std::string>& offered,

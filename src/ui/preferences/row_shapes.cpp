@@ -56,10 +56,10 @@ class PairedSpin : public QSpinBox {
 
 class DropDownRow : public PrefRow {
  public:
-  DropDownRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  DropDownRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     box_ = Place(new QComboBox(page), {kValueX, y, 240, 21});
-    for (const Choice& choice : spec.choices) {
+    for (const Choice& choice : entry.choices) {
       box_->addItem(choice.literal ? QString(choice.text)
                                    : UiText(context.language, "Preferences", choice.text),
                     choice.data);
@@ -79,8 +79,8 @@ class DropDownRow : public PrefRow {
 
 class CheckBoxRow : public PrefRow {
  public:
-  CheckBoxRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  CheckBoxRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     check_ = Place(new QCheckBox(page), {kValueX, y, 240, 20});
   }
   void Load(const Settings& settings) override { check_->setChecked(IntValue(settings) != 0); }
@@ -92,8 +92,8 @@ class CheckBoxRow : public PrefRow {
 
 class TextRow : public PrefRow {
  public:
-  TextRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y, int width = 240)
-      : PrefRow(spec, context, page, y) {
+  TextRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y, int width = 240)
+      : PrefRow(entry, context, page, y) {
     field_ = Place(new QLineEdit(page), {kValueX, y, width, 20});
   }
   // Shown as stored; cleaned on the way back.
@@ -111,13 +111,13 @@ class TextRow : public PrefRow {
 
 class NumberRow : public PrefRow {
  public:
-  NumberRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  NumberRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     field_ = Place(new QLineEdit(page), {kValueX, y, 160, 20});
     // Digits only, as typed; a stored negative offset is still shown and read back.
     field_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field_));
     unit_ = Place(new QComboBox(page), {340, y - 1, 70, 21});
-    for (const Choice& choice : spec.choices) {
+    for (const Choice& choice : entry.choices) {
       unit_->addItem(UiText(context.language, "Preferences", choice.text));
     }
     unit_->setCurrentIndex(0);
@@ -142,14 +142,14 @@ class NumberRow : public PrefRow {
 
 class SliderRow : public PrefRow {
  public:
-  SliderRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  SliderRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     // Brightness and contrast run from -100 on the spin but from 0 on the trackbar.
-    offset_ = spec.scale == SliderScale::Centred ? -spec.low : 0;
+    offset_ = entry.scale == SliderScale::Centred ? -entry.low : 0;
     track_ = Place(new QSlider(Qt::Horizontal, page), {kValueX, y, 170, 20});
-    track_->setRange(spec.low + offset_, spec.high + offset_);
-    spin_ = Place(new PairedSpin(page, spec.scale == SliderScale::Hundredths), {340, y, 70, 20});
-    spin_->setRange(spec.low, spec.high);
+    track_->setRange(entry.low + offset_, entry.high + offset_);
+    spin_ = Place(new PairedSpin(page, entry.scale == SliderScale::Hundredths), {340, y, 70, 20});
+    spin_->setRange(entry.low, entry.high);
     // Each side updates the other with its signals blocked, so neither starts the other again.
     QObject::connect(track_, &QSlider::valueChanged, spin_, [this](int value) {
       const QSignalBlocker quiet(spin_);
@@ -161,7 +161,7 @@ class SliderRow : public PrefRow {
     });
   }
   void Load(const Settings& settings) override {
-    const int value = spec_.scale == SliderScale::Hundredths
+    const int value = entry_.scale == SliderScale::Hundredths
                           ? static_cast<int>(std::lround(ParseIniFloat(Value(settings)) * 100.0))
                           : IntValue(settings);
     spin_->setValue(value);
@@ -169,7 +169,7 @@ class SliderRow : public PrefRow {
     track_->setValue(spin_->value() + offset_);
   }
   void Store(Settings& settings) const override {
-    Put(settings, spec_.scale == SliderScale::Hundredths
+    Put(settings, entry_.scale == SliderScale::Hundredths
                       ? QString::number(spin_->value() / 100.0, 'f', 2).toStdString()
                       : std::to_string(spin_->value()));
   }
@@ -182,8 +182,8 @@ class SliderRow : public PrefRow {
 
 class SwatchRow : public PrefRow {
  public:
-  SwatchRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  SwatchRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     button_ = Place(new QToolButton(page), {kValueX, y - 1, 44, 22});
     field_ = Place(new QLineEdit(page), {220, y, 190, 20});
     field_->setReadOnly(true);
@@ -207,11 +207,11 @@ class SwatchRow : public PrefRow {
 // The colour drop-down's list lives in the settings record, where the "..." extends it.
 class ColourListRow : public PrefRow {
  public:
-  ColourListRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  ColourListRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     box_ = Place(new QComboBox(page), {kValueX, y, 214, 21});
     box_->setIconSize(QSize(16, 16));
-    list_ = std::get<std::string Settings::*>(FindSetting(spec.group, spec.listKey)->field);
+    list_ = std::get<std::string Settings::*>(FindSetting(entry.group, entry.listKey)->field);
     QObject::connect(PlaceChooserButton(), &QAbstractButton::clicked, box_, [this] {
       ChooseListColour(box_->window(), box_, context_.language, context_.settings.*list_);
     });
@@ -230,8 +230,8 @@ class ColourListRow : public PrefRow {
 // The "..." is wired by the window: the font requester also sets the size and style rows.
 class FontListRow : public PrefRow {
  public:
-  FontListRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  FontListRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     box_ = Place(new QComboBox(page), {kValueX, y, 214, 21});
     PlaceChooserButton();
   }
@@ -249,8 +249,8 @@ class FontListRow : public PrefRow {
 
 class ImagePathRow : public TextRow {
  public:
-  ImagePathRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : TextRow(spec, context, page, y, 214) {
+  ImagePathRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : TextRow(entry, context, page, y, 214) {
     QObject::connect(PlaceChooserButton(), &QAbstractButton::clicked, field_, [this] {
       const QString chosen =
           SelectWatermarkImage(field_->window(), context_.language, field_->text().trimmed());
@@ -263,8 +263,8 @@ class ImagePathRow : public TextRow {
 // is exactly what is stored, seconds included, whatever the zone.
 class DateTimeRow : public PrefRow {
  public:
-  DateTimeRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  DateTimeRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     picker_ = Place(new QDateTimeEdit(page), {kValueX, y, 240, 21});
     picker_->setTimeSpec(Qt::UTC);
     picker_->setDisplayFormat("yyyy/MM/dd HH:mm");
@@ -284,8 +284,8 @@ class DateTimeRow : public PrefRow {
 // entry remembers its folder. "None" stands alone when no theme is installed.
 class ThemeRow : public PrefRow {
  public:
-  ThemeRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  ThemeRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     box_ = Place(new QComboBox(page), {kValueX, y, 240, 21});
   }
   void Load(const Settings& settings) override {
@@ -316,14 +316,14 @@ class ThemeRow : public PrefRow {
 // The offered formats, each with its entry index as item data.
 class FormatRow : public PrefRow {
  public:
-  FormatRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y),
-        offered_(spec.shape == Shape::InputFormat ? OfferedInputFormats()
-                                                  : OfferedOutputFormats()) {
+  FormatRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y),
+        offered_(entry.shape == Shape::InputFormat ? OfferedInputFormats()
+                                                   : OfferedOutputFormats()) {
     box_ = Place(new QComboBox(page), {kValueX, y, 240, 21});
   }
   void Load(const Settings& settings) override {
-    if (spec_.shape == Shape::OutputFormat) {
+    if (entry_.shape == Shape::OutputFormat) {
       context_.window.FillOutputFormatBox(box_, /*withDescriptions=*/false);
       return;
     }
@@ -345,12 +345,12 @@ class FormatRow : public PrefRow {
 // "Auto" (0), then the depths the format accepts.
 class BitsPerPixelRow : public PrefRow {
  public:
-  BitsPerPixelRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-      : PrefRow(spec, context, page, y) {
+  BitsPerPixelRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+      : PrefRow(entry, context, page, y) {
     box_ = Place(new QComboBox(page), {kValueX, y, 240, 21});
     box_->addItem(UiText(context.language, "Preferences", "Auto"));
-    if (const OutputFormatEntry* entry = FindOutputFormat(spec.format)) {
-      for (int depth : ParseDepthList(entry->depths)) box_->addItem(QString::number(depth));
+    if (const OutputFormatEntry* format = FindOutputFormat(entry.format)) {
+      for (int depth : ParseDepthList(format->depths)) box_->addItem(QString::number(depth));
     }
   }
   // A depth the format does not accept selects nothing, which OK then stores as "Auto".
@@ -368,11 +368,11 @@ class BitsPerPixelRow : public PrefRow {
 
 }  // namespace
 
-PrefRow::PrefRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y)
-    : spec_(spec), context_(context), page_(page), y_(y) {
-  if (!spec.key.empty()) def_ = FindSetting(spec.group, spec.key);
-  if (!spec.unitKey.empty()) unitDef_ = FindSetting(spec.group, spec.unitKey);
-  captionText_ = UiText(context.language, "Preferences", spec.caption);
+PrefRow::PrefRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
+    : entry_(entry), context_(context), page_(page), y_(y) {
+  if (!entry.key.empty()) def_ = FindSetting(entry.group, entry.key);
+  if (!entry.unitKey.empty()) unitDef_ = FindSetting(entry.group, entry.unitKey);
+  captionText_ = UiText(context.language, "Preferences", entry.caption);
   caption_ = new QLabel(captionText_, page);
   caption_->setGeometry(10, y + 3, 160, 20);
 }
@@ -414,36 +414,36 @@ void PrefRow::Put(Settings& settings, const std::string& value) const {
 
 int PrefRow::IntValue(const Settings& settings) const { return ParseLeadingInt(Value(settings)); }
 
-std::unique_ptr<PrefRow> MakeRow(const RowSpec& spec, const RowContext& context, QWidget* page,
+std::unique_ptr<PrefRow> MakeRow(const RowEntry& entry, const RowContext& context, QWidget* page,
                                  int y) {
-  switch (spec.shape) {
+  switch (entry.shape) {
     case Shape::DropDown:
-      return std::make_unique<DropDownRow>(spec, context, page, y);
+      return std::make_unique<DropDownRow>(entry, context, page, y);
     case Shape::CheckBox:
-      return std::make_unique<CheckBoxRow>(spec, context, page, y);
+      return std::make_unique<CheckBoxRow>(entry, context, page, y);
     case Shape::Text:
-      return std::make_unique<TextRow>(spec, context, page, y);
+      return std::make_unique<TextRow>(entry, context, page, y);
     case Shape::Number:
-      return std::make_unique<NumberRow>(spec, context, page, y);
+      return std::make_unique<NumberRow>(entry, context, page, y);
     case Shape::Slider:
-      return std::make_unique<SliderRow>(spec, context, page, y);
+      return std::make_unique<SliderRow>(entry, context, page, y);
     case Shape::Swatch:
-      return std::make_unique<SwatchRow>(spec, context, page, y);
+      return std::make_unique<SwatchRow>(entry, context, page, y);
     case Shape::ColourList:
-      return std::make_unique<ColourListRow>(spec, context, page, y);
+      return std::make_unique<ColourListRow>(entry, context, page, y);
     case Shape::FontList:
-      return std::make_unique<FontListRow>(spec, context, page, y);
+      return std::make_unique<FontListRow>(entry, context, page, y);
     case Shape::ImagePath:
-      return std::make_unique<ImagePathRow>(spec, context, page, y);
+      return std::make_unique<ImagePathRow>(entry, context, page, y);
     case Shape::DateTime:
-      return std::make_unique<DateTimeRow>(spec, context, page, y);
+      return std::make_unique<DateTimeRow>(entry, context, page, y);
     case Shape::Theme:
-      return std::make_unique<ThemeRow>(spec, context, page, y);
+      return std::make_unique<ThemeRow>(entry, context, page, y);
     case Shape::InputFormat:
     case Shape::OutputFormat:
-      return std::make_unique<FormatRow>(spec, context, page, y);
+      return std::make_unique<FormatRow>(entry, context, page, y);
     case Shape::BitsPerPixel:
-      return std::make_unique<BitsPerPixelRow>(spec, context, page, y);
+      return std::make_unique<BitsPerPixelRow>(entry, context, page, y);
   }
   return nullptr;
 }

@@ -11,7 +11,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_table.h"
-#include "ui/preferences/row_spec.h"
+#include "ui/preferences/preference_table.h"
 
 class QAbstractButton;
 class QLabel;
@@ -35,10 +35,10 @@ struct RowContext {
 
 class PrefRow {
  public:
-  PrefRow(const RowSpec& spec, const RowContext& context, QWidget* page, int y);
+  PrefRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y);
   virtual ~PrefRow() = default;
 
-  const RowSpec& Spec() const { return spec_; }
+  const RowEntry& Entry() const { return entry_; }
   // True when the row edits this setting (its value or its unit).
   bool Binds(const SettingDef& def) const { return &def == def_ || &def == unitDef_; }
 
@@ -79,7 +79,7 @@ class PrefRow {
   void Put(Settings& settings, const std::string& value) const;
   int IntValue(const Settings& settings) const;
 
-  const RowSpec& spec_;
+  const RowEntry& entry_;
   const RowContext& context_;
   const SettingDef* def_ = nullptr;
   const SettingDef* unitDef_ = nullptr;
@@ -90,7 +90,7 @@ class PrefRow {
   std::vector<QWidget*> controls_;
 };
 
-std::unique_ptr<PrefRow> MakeRow(const RowSpec& spec, const RowContext& context, QWidget* page,
+std::unique_ptr<PrefRow> MakeRow(const RowEntry& entry, const RowContext& context, QWidget* page,
                                  int y);
 
 // Rows stand 30 pixels apart, the first at 10.

@@ -37,7 +37,7 @@ struct Choice {
   bool literal = false;
 };
 
-struct RowSpec {
+struct RowEntry {
   Shape shape;
   const char* caption;  // key in group "Preferences"
   std::string_view group;
@@ -52,21 +52,21 @@ struct RowSpec {
 
 // A part of a page shown only for one choice of the page's first row. An inner size makes it
 // a scroll area.
-struct SubPageSpec {
+struct SubPageEntry {
   std::string_view name;
-  std::vector<RowSpec> rows;
+  std::vector<RowEntry> rows;
   QSize inner = {};
 };
 
-struct PageSpec {
+struct PageEntry {
   const char* name;  // key in group "Preferences"
-  std::vector<RowSpec> rows;
-  std::vector<SubPageSpec> subPages = {};
+  std::vector<RowEntry> rows;
+  std::vector<SubPageEntry> subPages = {};
   QSize inner = {};  // a scroll area of that inner size, or a plain page
 };
 
 // The nine pages in list order.
-std::span<const PageSpec> PreferencePages();
+std::span<const PageEntry> PreferencePages();
 
 inline constexpr int kPageGeneral = 0;
 inline constexpr int kPageInterface = 1;
