@@ -28,7 +28,7 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-// Files without a byte-order mark are ISO 8859-1: every byte is the character of that code.
+// ISO 8859-1: every byte is the character of that code.
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -47,6 +47,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
   std::string text = bytes.starts_with(kUtf8Bom) ? std::string(bytes.substr(kUtf8Bom.size()))
+                     : IsWellFormedUtf8(bytes)   ? std::string(bytes)
                                                  : Latin1ToUtf8(bytes);
   IniDocument doc;
   size_t pos = 0;

@@ -12,7 +12,9 @@
 namespace pictorix {
 
 // A whole INI file held in memory, read once. Text is UTF-8 internally: a file with the
-// UTF-8 byte-order mark is taken as is, any other file is read as ISO 8859-1.
+// UTF-8 byte-order mark is taken as is; a file without it is UTF-8 too when it is well-formed
+// UTF-8 (what a text editor saves), and ISO 8859-1 otherwise. A Latin-1 file with accented
+// letters is practically never well-formed UTF-8, so the two are told apart safely.
 class IniDocument {
  public:
   // Parses text already in memory (bytes as stored on disk).

@@ -102,4 +102,13 @@ std::string ToUpperText(std::string_view text) { return MapText(text, Case::Uppe
 std::string ToLowerText(std::string_view text) { return MapText(text, Case::Lower, Case::Lower); }
 std::string TitleCaseText(std::string_view text) { return MapText(text, Case::Upper, Case::Lower); }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = DecodeAt(text, at).length;
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace pictorix

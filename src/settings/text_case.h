@@ -38,4 +38,8 @@ std::string ToLowerText(std::string_view text);
 // The first character upper-cased, all following ones lower-cased.
 std::string TitleCaseText(std::string_view text);
 
+// True when every byte belongs to a well-formed UTF-8 sequence (no overlong forms, surrogates or
+// code points above U+10FFFF); plain ASCII is.
+bool IsWellFormedUtf8(std::string_view text);
+
 }  // namespace pictorix

@@ -35,11 +35,24 @@ TEST(IniDocument, SyntaxRules) {
   EXPECT_EQ(doc.ReadInt("Main", "missing", 42), 42);
 }
 
-TEST(IniDocument, EncodingFollowsTheByteOrderMark) {
-  const IniDocument latin1 = IniDocument::Parse("[G]\nk = caf\xE9\n");
-  EXPECT_EQ(latin1.ReadText("G", "k", ""), "caf\xC3\xA9");  // é in UTF-8
-  const IniDocument utf8 = IniDocument::Parse("\xEF\xBB\xBF[G]\nk = caf\xC3\xA9\n");
-  EXPECT_EQ(utf8.ReadText("G", "k", ""), "caf\xC3\xA9");
+TEST(IniDocument, EncodingIsUtf8WhenMarkedOrWellFormedAndLatin1Otherwise) {
+  const struct {
+    const char* bytes;
+    const char* read;  // UTF-8
+  } cases[] = {
+      {"\xEF\xBB\xBF[G]\nk = caf\xC3\xA9\n", "caf\xC3\xA9"},
+      // A hand-edited file without the mark: the copyright sign stays one character.
+      {"[G]\nk = \xC2\xA9 Studio\n", "\xC2\xA9 Studio"},
+      {"[G]\nk = caf\xE9\n", "caf\xC3\xA9"},
+      // One byte that is no UTF-8 makes the whole file Latin-1, the valid-looking pair too.
+      {"[G]\nk = \xC2\xA9 caf\xE9\n", "\xC3\x82\xC2\xA9 caf\xC3\xA9"},
+      // Overlong and surrogate forms are not UTF-8 either.
+      {"[G]\nk = \xC0\xAF\n", "\xC3\x80\xC2\xAF"},
+      {"[G]\nk = \xED\xA0\x80\n", "\xC3\xAD\xC2\xA0\xC2\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IniDocument::Parse(c.bytes).ReadText("G", "k", ""), c.read) << c.bytes;
+  }
 }
 
 TEST(IniValues, LeadingIntegerAndFloatRules) {
