@@ -6,9 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
 #include <fstream>
 
 #include "engine/image_library.h"
@@ -42,6 +43,24 @@ TEST(ProgressText, DurationsNamesAndTimeLeft) {
   // Two helpers finished four files in 2 s: 0.5 s a file for the six left.
   EXPECT_EQ(RemainingMs(2000, 4, 10), 3000);
   EXPECT_EQ(RemainingMs(5000, 0, 10), 0);
+}
+
+TEST(ProgressText, TheTimeTheStopQuestionWasOpenIsNoWork) {
+  WorkingTime worked;
+  worked.Start(1000);
+  EXPECT_EQ(FormatDuration(RemainingMs(worked.WorkedMs(3000), 1, 10)), "00:00:18");
+  // The question stays open a minute and a half while the second file is in hand.
+  worked.Hold(4000);
+  EXPECT_EQ(worked.WorkedMs(60000), 3000);
+  worked.Hold(70000);  // a second hold inside the first changes nothing
+  worked.Release(94000);
+  worked.Release(99000);
+  // The second file ends 1 s after the answer: 4 s of work for two files, not 95 s.
+  EXPECT_EQ(worked.WorkedMs(95000), 4000);
+  EXPECT_EQ(FormatDuration(RemainingMs(worked.WorkedMs(95000), 2, 10)), "00:00:16");
+  // A restarted run forgets the old holds.
+  worked.Start(200000);
+  EXPECT_EQ(worked.WorkedMs(201000), 1000);
 }
 
 class ConversionTest : public WindowTest {
@@ -162,25 +181,23 @@ struct Outcome {
 
 Outcome Convert(MainWindow& w, const std::function<void(ConversionWindow&)>& during) {
   Outcome outcome;
-  bool asked = false;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* window = qobject_cast<ConversionWindow*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
-    if (!asked && window->WorkerRunning()) {
-      asked = true;
-      during(*window);
-    }
-    if (window->OkButton()->isEnabled()) {
-      outcome = {window->windowTitle(), window->FileText()->text(), window->TimeText()->text(),
-                 window->FailureList()->toPlainText(),
-                 window->DetailsButton()->isVisibleTo(window)};
-      window->OkButton()->click();
-    }
-  });
-  poll.start();
   StartConversion(w);
+  // The command returned with the progress window open, and no window blocks the main window:
+  // its close box still reaches it.
+  const QPointer window = qobject_cast<ConversionWindow*>(w.WorkWindow());
+  if (window == nullptr) {
+    ADD_FAILURE() << "no progress window";
+    return outcome;
+  }
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(w.busy);
+  if (window->WorkRunning()) during(*window);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window && window->OkButton()->isEnabled(); }, 60000));
+  if (window == nullptr) return outcome;
+  outcome = {window->windowTitle(), window->FileText()->text(), window->TimeText()->text(),
+             window->FailureList()->toPlainText(), window->DetailsButton()->isVisibleTo(window)};
+  window->OkButton()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.busy; }));
   return outcome;
 }
 
@@ -223,30 +240,50 @@ TEST_F(ConversionTest, StopAnsweredYesEndsAfterTheFileInHand) {
   EXPECT_EQ(w.Progress().ConvertedTotal(), stoppedAt);
   EXPECT_EQ(w.StatusText(), "Conversion stopped");
   EXPECT_FALSE(outcome.detailsOffered);
+  // No estimate from before the stop stays behind.
+  EXPECT_EQ(outcome.timeText, "");
 }
 
 TEST_F(ConversionTest, ClosingTheMainWindowDuringARunAsksThenStopsAndCloses) {
   MainWindow& w = Open();
   AddFiles(w, 40);
   ChooseOutputFolder(w, dir.File("out"));
+  StartConversion(w);
+  ASSERT_NE(w.WorkWindow(), nullptr);
+  // No: the run goes on and the window stays.
+  answer = false;
+  w.close();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Do you want to break the conversion?");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.WorkWindow()->WorkRunning());
+  EXPECT_FALSE(w.WorkWindow()->Stopped());
+  // Yes: the files in hand end, and then the window closes without waiting for OK.
   answer = true;
-  bool asked = false;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* window = qobject_cast<ConversionWindow*>(QApplication::activeModalWidget());
-    if (window != nullptr && window->WorkerRunning() && !asked) {
-      asked = true;
-      w.close();
-    }
-  });
-  poll.start();
-  StartConversion(w);  // returns without waiting for OK: the window is going away
-  QApplication::processEvents();
-  ASSERT_TRUE(asked);
-  EXPECT_EQ(boxes.back().text, "Do you want to break the conversion?");
+  w.close();
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
   EXPECT_LT(w.Progress().ConvertedTotal(), 40);
-  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.busy);
+}
+
+TEST_F(ConversionTest, TheProgressWindowKeepsTheKeyboardAndReturnPressesOk) {
+  MainWindow& w = Open();
+  AddFiles(w, 3);
+  ChooseOutputFolder(w, dir.File("out"));
+  StartConversion(w);
+  const QPointer window = qobject_cast<ConversionWindow*>(w.WorkWindow());
+  ASSERT_NE(window, nullptr);
+  // A click on the main window during the run makes it active for a moment.
+  w.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->OkButton()->isEnabled(); }, 60000));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.busy; }));
+  EXPECT_TRUE(window.isNull() || !window->isVisible());
 }
 
 TEST_F(ConversionTest, WhatThePreferencesConfirmShapesTheNextRunAndTheSavedFile) {

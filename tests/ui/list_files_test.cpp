@@ -58,7 +58,9 @@ TEST_F(DialogTest, ExportedListsImportBackAndOverwritingAsksFirst) {
     AddInputFile({inputs, state, settings, &w}, path);
   }
   answers = {QString::fromStdString(dir.File("list"))};  // no extension: ".txt" is added
-  ASSERT_TRUE(ExportListCommand(w));
+  ExportListCommand(w);
+  ASSERT_TRUE(w.busy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy; }));
   EXPECT_EQ(ReadBytes(dir.File("list.txt")),
             "\xEF\xBB\xBF" + paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n");
   EXPECT_EQ(w.StatusText(), "Export complete, entries saved: 3");
@@ -67,13 +69,16 @@ TEST_F(DialogTest, ExportedListsImportBackAndOverwritingAsksFirst) {
   // Onto the existing file: asked, and No leaves it alone.
   const std::string exported = ReadBytes(dir.File("list.txt"));
   answers = {QString::fromStdString(dir.File("list.txt"))};
-  EXPECT_FALSE(ExportListCommand(w));
+  ExportListCommand(w);
+  EXPECT_FALSE(w.busy);
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], "The file already exist. Do you want to overwrite it?");
   EXPECT_EQ(ReadBytes(dir.File("list.txt")), exported);
 
   w.NewList();
-  ASSERT_TRUE(ImportListFileCommand(w));
+  ImportListFileCommand(w);
+  ASSERT_TRUE(w.busy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy; }));
   EXPECT_EQ(w.RowPaths(), paths);
   EXPECT_EQ(w.StatusText(), "Import complete, new files added: 3");
   EXPECT_EQ(requests.back().title, "Import Input Files From A List");
@@ -87,7 +92,8 @@ TEST_F(DialogTest, AListThatIsNotTextIsRefusedWithAMessage) {
   // Read as a list, its second line would import the folder.
   testing::WriteBytes(dir.File("binary.lst"), std::string("II*\0\n", 5) + dir.File("in") + "\n");
   answers = {QString::fromStdString(dir.File("binary.lst"))};
-  EXPECT_FALSE(ImportListFileCommand(w));
+  ImportListFileCommand(w);
+  EXPECT_FALSE(w.busy);
   EXPECT_TRUE(w.RowPaths().empty());
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_TRUE(questions[0].startsWith(
@@ -101,7 +107,8 @@ TEST_F(DialogTest, FoldersChosenInDialogsAreUsedWithTheirSlash) {
   std::filesystem::create_directories(dir.File("in/sub"));
   std::ofstream(dir.File("in/sub/a.tif")) << "x";
   answers = {QString::fromStdString(dir.File("in"))};
-  ASSERT_TRUE(SelectInputFolder(w));
+  SelectInputFolder(w);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.busy; }));
   EXPECT_EQ(state.importBaseFolder, dir.File("in/"));
   EXPECT_EQ(w.RowPaths(), std::vector<std::string>{dir.File("in/sub/a.tif")});
 

@@ -161,6 +161,7 @@ TEST_F(WindowTest, DroppedFilesAndFoldersJoinTheListInOrder) {
   ASSERT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&w, &drop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.OpeningPaths() && !w.busy; }));
 
   const std::vector<std::string> rows = w.RowPaths();
   ASSERT_EQ(rows.size(), 5u);

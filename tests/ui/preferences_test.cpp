@@ -12,7 +12,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -158,18 +157,14 @@ TEST_F(PreferencesTest, CancelEscapeAndCloseBoxKeepEverythingButTheChoosersLists
 TEST_F(PreferencesTest, CommandsOpenOnTheirPageAndLeaveTheMainWindowFree) {
   MainWindow& w = Open();
   std::vector<QString> titles;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* p = qobject_cast<PreferencesWindow*>(QApplication::activeModalWidget())) {
-      titles.push_back(p->PageTitle()->text() + " " + p->PageList()->currentItem()->text(0));
-      QTest::keyClick(p, Qt::Key_Escape);
-    }
-  });
-  poll.start();
   for (Command command : {Command::OutputFormatOptions, Command::Preferences,
                           Command::OutputFormatOptions, Command::OutputFormatOptions}) {
     w.RunCommand(command);
+    // The command returned with the window open over the main window.
+    auto* p = qobject_cast<PreferencesWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(p, nullptr);
+    titles.push_back(p->PageTitle()->text() + " " + p->PageList()->currentItem()->text(0));
+    QTest::keyClick(p, Qt::Key_Escape);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
   // Opening on "Output" does not stick: the next Preferences opens on "General".
@@ -228,6 +223,8 @@ TEST_F(PreferencesTest, DefaultsAsksFirstThenResetsEverySettingAndSaves) {
   GiveEverySettingAnotherValue();
   settings.recentOutFolders = "/some/folder/";
   const auto before = Snapshot(settings);
+  Open();
+  ASSERT_EQ(window->OutputFolderBox()->itemText(0), "/some/folder/");
 
   answerYes = false;
   PreferencesWindow& p = OpenPreferences();
@@ -256,6 +253,10 @@ TEST_F(PreferencesTest, DefaultsAsksFirstThenResetsEverySettingAndSaves) {
   // The shown theme was "contrast": the main window is back on the default theme.
   EXPECT_EQ(window->rebuildRequest, RebuildRequest::None);
   EXPECT_EQ(settings.uiTheme, "handdrawn");
+  // The recent folders went with the reset, from the box as from config.ini.
+  QComboBox* folders = window->OutputFolderBox();
+  for (int i = 0; i < folders->count(); ++i) EXPECT_EQ(folders->itemText(i), "") << i;
+  EXPECT_EQ(folders->currentText(), "");
 }
 
 }  // namespace

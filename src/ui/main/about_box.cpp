@@ -76,9 +76,10 @@ AboutBox::AboutBox(MainWindow& window) : QDialog(&window) {
 }
 
 void OpenAboutWindow(MainWindow& window) {
-  AboutBox box(window);
-  box.exec();
-  window.activateWindow();
+  auto* box = new AboutBox(window);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QDialog::finished, &window, [&window] { window.activateWindow(); });
+  box->open();
 }
 
 }  // namespace pictorix

@@ -7,6 +7,8 @@
 namespace pictorix {
 
 void MainWindow::RunCommand(Command command) {
+  // While work runs the window takes no commands; its shortcuts must not slip through either.
+  if (busy) return;
   // Copy, Delete and Select All act on the list only while it has the keyboard focus.
   // The window's focus child counts, so that this holds while another window is in front.
   const bool listFocused = focusWidget() == fileList_;

@@ -92,10 +92,9 @@ void StartConversion(MainWindow& window) {
   FillOutputFolderBox(settings, state, &window);
   window.SetStatusText(UiText(language, "General", "Converting"));
 
-  ConversionWindow progress(window);
-  progress.Run();
-  if (window.closeAfterWork)
-    QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+  auto* progress = new ConversionWindow(window);
+  window.ShowWorkWindow(progress);
+  progress->Start();
 }
 
 }  // namespace pictorix

@@ -11,7 +11,6 @@
 #include "batch/helper_pool.h"
 #include "i18n/text_format.h"
 #include "ui/main/main_window.h"
-#include "ui/main/message_boxes.h"
 #include "ui/main/progress_text.h"
 #include "ui/main/ui_text.h"
 #include "ui/main/worker_thread.h"
@@ -29,8 +28,11 @@ constexpr int kDetailsHeight = 210;
 }  // namespace
 
 ConversionWindow::ConversionWindow(MainWindow& owner)
-    : StoppableDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : StoppableDialog(&owner,
+                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                      owner.Progress(), UiText(owner.Context().language, "Msg", "Warning"),
+                      UiText(owner.Context().language, "Msg", "Ask break conversion")),
       owner_(owner),
       total_(static_cast<int>(owner.Context().inputs.Size())),
       showTime_(total_ > 4) {
@@ -92,14 +94,13 @@ ConversionWindow::~ConversionWindow() {
   }
 }
 
-void ConversionWindow::Run() {
+void ConversionWindow::Start() {
   WindowContext& context = owner_.Context();
   ProgressShare& progress = owner_.Progress();
   progress.PrepareConversion();
-  // The window is modal: the main window takes no input while it is open.
-  owner_.busy = true;
   workerKnown_ = true;
   clock_.start();
+  worked_.Start(0);
   startProblem_ = StartWorker(worker_, [this, &context, &progress] {
     HelperConversionRun(context.settings, context.state, context.inputs, progress, helperOptions,
                         {}, helperProgram)
@@ -108,10 +109,14 @@ void ConversionWindow::Run() {
   });
   if (!startProblem_.empty()) workDone_ = true;
   poll_->start();
-  setModal(true);
-  exec();
-  owner_.busy = false;
-  owner_.activateWindow();
+}
+
+void ConversionWindow::WorkHeld(bool held) {
+  if (held) {
+    worked_.Hold(clock_.elapsed());
+  } else {
+    worked_.Release(clock_.elapsed());
+  }
 }
 
 QString ConversionWindow::ProgressText(int index) const {
@@ -134,7 +139,7 @@ void ConversionWindow::Poll() {
   if (kTextWidth < file.size() * charWidth_) file = ShortenMiddle(file, fitCharacters_);
   fileText_->setText(file);
   if (showTime_ && now.lastDuration != 0) {
-    const int64_t left = RemainingMs(clock_.elapsed(), now.index - 1, total_);
+    const int64_t left = RemainingMs(worked_.WorkedMs(clock_.elapsed()), now.index - 1, total_);
     timeText_->setText(QString::fromStdString(FormatText(
         language.LookupText("Dialog", "Time Remaining"), FormatDuration(left).toStdString())));
   }
@@ -148,11 +153,13 @@ void ConversionWindow::Finish() {
   const LanguageTable& language = owner_.Context().language;
   const int converted = owner_.Progress().ConvertedTotal();
   const int index = owner_.Progress().Read().index;
-  if (stopped_) {
+  if (Stopped()) {
     const QString stoppedText = UiText(language, "Msg", "Conversion is not complete");
     owner_.SetStatusText(stoppedText);
     fileText_->setText(stoppedText);
     setWindowTitle(stoppedText + " " + ProgressText(index));
+    // No time is left to estimate: an estimate from before the stop would only mislead.
+    timeText_->clear();
   } else {
     const QString complete = UiText(language, "Msg", "Conversion complete");
     owner_.SetStatusText(complete);
@@ -186,19 +193,6 @@ void ConversionWindow::Finish() {
   }
   ok_->setEnabled(true);
   ok_->setFocus();
-}
-
-bool ConversionWindow::AskToStop() {
-  if (!workerKnown_) return false;
-  ProgressShare& progress = owner_.Progress();
-  progress.pause.Hold();
-  const LanguageTable& language = owner_.Context().language;
-  const bool yes = ShowBox(this, BoxKind::WarningQuestion, UiText(language, "Msg", "Warning"),
-                           UiText(language, "Msg", "Ask break conversion"));
-  progress.pause.Release();
-  stopped_ = yes;
-  if (yes) progress.RequestStop();
-  return yes;
 }
 
 }  // namespace pictorix

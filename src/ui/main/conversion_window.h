@@ -1,5 +1,6 @@
-// The conversion's modal progress window: which file is in hand, how far the run is, the time
-// left, the question whether to stop, and at the end the result and, when files failed, which.
+// The conversion's progress window: which file is in hand, how far the run is, the time left,
+// the question whether to stop, and at the end the result and, when files failed, which. The
+// main window shows it (MainWindow::ShowWorkWindow) and takes no input while it is open.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 
 #include "batch/conversion_run.h"
 #include "batch/helper_options.h"
+#include "ui/main/progress_text.h"
 #include "ui/main/stoppable_dialog.h"
 
 class QLabel;
@@ -28,8 +30,8 @@ class ConversionWindow : public StoppableDialog {
   explicit ConversionWindow(MainWindow& owner);
   ~ConversionWindow() override;
 
-  // Starts the worker and returns once the user has closed the window after the run.
-  void Run();
+  // Starts the worker and returns; the window stays until the user closes it after the run.
+  void Start();
 
   // Helper processes used by window runs; tests set them.
   static HelperOptions helperOptions;
@@ -42,14 +44,11 @@ class ConversionWindow : public StoppableDialog {
   QPushButton* OkButton() const { return ok_; }
   QPushButton* DetailsButton() const { return details_; }
   QPlainTextEdit* FailureList() const { return failureList_; }
-  bool WorkerRunning() const { return workerKnown_; }
-
-  // The close box's question while the worker runs; true when the run was asked to stop.
-  bool AskToStop();
+  bool WorkRunning() const override { return workerKnown_; }
 
  protected:
-  bool WorkRunning() const override { return workerKnown_; }
-  void AskToStopWork() override { AskToStop(); }
+  // The time the stop question is open is no work: it stays out of the time left.
+  void WorkHeld(bool held) override;
 
  private:
   void Poll();
@@ -74,9 +73,9 @@ class ConversionWindow : public StoppableDialog {
   std::thread worker_;
   std::atomic<bool> workDone_{false};
   bool workerKnown_ = false;
-  bool stopped_ = false;
   int shown_ = 0;
   QElapsedTimer clock_;
+  WorkingTime worked_;
 };
 
 }  // namespace pictorix

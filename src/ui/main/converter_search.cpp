@@ -63,9 +63,10 @@ void ConverterSearchWindow::Search() {
 }
 
 void OpenConverterSearch(MainWindow& window) {
-  ConverterSearchWindow search(window);
-  search.exec();
-  window.activateWindow();
+  auto* search = new ConverterSearchWindow(window);
+  search->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(search, &QDialog::finished, &window, [&window] { window.activateWindow(); });
+  search->open();
 }
 
 }  // namespace pictorix

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 
@@ -25,28 +27,57 @@ bool IsFolder(const std::string& path) {
 
 void MainWindow::HandleDroppedFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  progress_.ResetTotal();
-  const InputContext input{context_.inputs, context_.state, context_.settings, this};
-  for (const std::string& path : paths) {
-    if (IsFolder(path)) {
-      context_.state.importBaseFolder = WithTrailingSlash(path);
-      ImportFolderWithProgress();
+  pendingPaths_.push_back({paths, 0});
+  ContinueOpening();
+}
+
+void MainWindow::ContinueOpening() {
+  QElapsedTimer turn;
+  turn.start();
+  while (!pendingPaths_.empty()) {
+    // A run, a question or another window of ours is open: the paths wait until it is over, so
+    // that nothing joins the list under a conversion and no window opens over a question.
+    if (busy || QApplication::activeModalWidget() != nullptr) {
+      openingRetry_->start();
+      return;
     }
-    AddInputFile(input, path);
-    QApplication::processEvents(QEventLoop::AllEvents, 2);
+    PendingPaths& batch = pendingPaths_.front();
+    // Each drop counts its own imports.
+    if (batch.next == 0) progress_.ResetTotal();
+    const InputContext input{context_.inputs, context_.state, context_.settings, this};
+    while (batch.next < batch.paths.size()) {
+      const std::string path = batch.paths[batch.next++];
+      if (IsFolder(path)) {
+        context_.state.importBaseFolder = WithTrailingSlash(path);
+        ImportFolderWithProgress([this, path] {
+          // The folder itself is offered too, and refused there.
+          AddInputFile({context_.inputs, context_.state, context_.settings, this}, path);
+          ContinueOpening();
+        });
+        return;
+      }
+      AddInputFile(input, path);
+      // A long list is taken in turns, so that the window keeps painting and answering.
+      if (turn.elapsed() >= kOpeningTurnMs) {
+        QTimer::singleShot(0, this, &MainWindow::ContinueOpening);
+        return;
+      }
+    }
+    pendingPaths_.pop_front();
   }
 }
 
 void MainWindow::RunWorkWithProgress(const WorkTexts& texts, int maximum,
-                                     std::function<void()> work) {
+                                     std::function<void()> work, std::function<void()> then) {
   const LanguageTable& language = context_.language;
-  WorkProgressWindow window(
+  auto* window = new WorkProgressWindow(
       *this, progress_,
       {UiText(language, "Dialog", texts.title), UiText(language, "Msg", texts.question),
        UiText(language, "Msg", "Warning")},
       maximum);
   progress_.PrepareImport();
-  window.Run(std::move(work), [this, &language, &texts](bool broken) {
+  ShowWorkWindow(window, std::move(then));
+  window->Start(std::move(work), [this, &language, texts](bool broken) {
     FlushRows();
     if (broken) {
       SetStatusText(UiText(language, "Msg", texts.stopped));
@@ -57,12 +88,12 @@ void MainWindow::RunWorkWithProgress(const WorkTexts& texts, int maximum,
   });
 }
 
-void MainWindow::ImportFolderWithProgress() {
+void MainWindow::ImportFolderWithProgress(std::function<void()> then) {
   const InputContext input{context_.inputs, context_.state, context_.settings, this};
   RunWorkWithProgress(
       {"Import Progress", "Ask break import", "Import complete", "Import is not complete"},
       CountFolderEntries(context_.state.importBaseFolder),
-      [this, input] { FolderImportWorker(input, progress_); });
+      [this, input] { FolderImportWorker(input, progress_); }, std::move(then));
 }
 
 void MainWindow::ImportListWithProgress() {

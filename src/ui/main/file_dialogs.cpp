@@ -47,39 +47,47 @@ std::vector<FileFilter> InputFileFilters(const std::vector<std::string>& accepte
   return filters;
 }
 
-QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request) {
-  if (const auto& answer = AnswererSlot<DialogAnswerer>()) return answer(request);
-  QFileDialog dialog(parent, request.title, request.start);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+void AskForPaths(QWidget* parent, const FileDialogRequest& request, PathsChosen chosen) {
+  if (const auto& answer = AnswererSlot<DialogAnswerer>()) {
+    chosen(answer(request));
+    return;
+  }
+  auto* dialog = new QFileDialog(parent, request.title, request.start);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   QStringList filters;
   for (const FileFilter& filter : request.filters) filters << QtFilter(filter);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) dialog->setNameFilters(filters);
   switch (request.kind) {
     case FileDialogRequest::Kind::OpenFiles:
-      dialog.setFileMode(QFileDialog::ExistingFiles);
+      dialog->setFileMode(QFileDialog::ExistingFiles);
       break;
     case FileDialogRequest::Kind::OpenFile:
-      dialog.setFileMode(QFileDialog::ExistingFile);
+      dialog->setFileMode(QFileDialog::ExistingFile);
       break;
     case FileDialogRequest::Kind::SaveFile:
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      dialog->setFileMode(QFileDialog::AnyFile);
       // Overwriting is asked by the caller, with its own question.
-      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+      dialog->setOption(QFileDialog::DontConfirmOverwrite);
       break;
     case FileDialogRequest::Kind::Folder:
-      dialog.setFileMode(QFileDialog::Directory);
-      dialog.setOption(QFileDialog::ShowDirsOnly);
+      dialog->setFileMode(QFileDialog::Directory);
+      dialog->setOption(QFileDialog::ShowDirsOnly);
       break;
   }
   if (request.kind != FileDialogRequest::Kind::Folder && QFileInfo(request.start).isFile()) {
-    dialog.selectFile(request.start);
+    dialog->selectFile(request.start);
   }
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedFiles();
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [dialog, chosen = std::move(chosen)](int result) {
+                     chosen(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+                   });
+  dialog->open();
 }
 
-QString SelectWatermarkImage(QWidget* parent, const LanguageTable& language, const QString& start) {
+void SelectWatermarkImage(QWidget* parent, const LanguageTable& language, const QString& start,
+                          std::function<void(const QString& chosen)> chosen) {
   // The picture types the watermark stage reads; their names are the same in every language.
   const std::vector<FileFilter> types = {
       {"Portable Network Graphics", "*.png"},
@@ -91,11 +99,13 @@ QString SelectWatermarkImage(QWidget* parent, const LanguageTable& language, con
   std::vector<FileFilter> filters{{language.LookupText("Dialog", "All Supported Files"), all}};
   filters.insert(filters.end(), types.begin(), types.end());
   filters.emplace_back(language.LookupText("Dialog", "All Files"), "*.*");
-  const QStringList chosen = AskForPaths(
-      parent, {FileDialogRequest::Kind::OpenFile,
+  AskForPaths(parent,
+              {FileDialogRequest::Kind::OpenFile,
                QString::fromStdString(language.LookupText("Dialog", "Select Watermark Image")),
-               start.trimmed(), filters});
-  return chosen.isEmpty() ? QString() : chosen.front();
+               start.trimmed(), filters},
+              [chosen = std::move(chosen)](const QStringList& paths) {
+                chosen(paths.isEmpty() ? QString() : paths.front());
+              });
 }
 
 DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer) {

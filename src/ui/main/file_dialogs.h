@@ -1,5 +1,6 @@
 // The file and folder dialogs of the window: Qt's own dialogs (the same on every desktop, and
-// drivable by tests), and the filter lists they offer.
+// drivable by tests), and the filter lists they offer. A dialog opens and the call returns at
+// once; the answer arrives through a callback once the dialog has closed.
 #pragma once
 
 #include <QStringList>
@@ -33,15 +34,17 @@ struct FileDialogRequest {
   std::vector<FileFilter> filters;  // the first is preselected; none for folders
 };
 
-// The chosen paths; empty when the dialog was cancelled.
-QStringList AskForPaths(QWidget* parent, const FileDialogRequest& request);
+// Opens the dialog over `parent`; `chosen` gets the chosen paths, none when it was cancelled.
+using PathsChosen = std::function<void(const QStringList& chosen)>;
+void AskForPaths(QWidget* parent, const FileDialogRequest& request, PathsChosen chosen);
 
-// The image watermark's "...": an open-file dialog starting at `start`; the chosen path, or an
-// empty text when it was cancelled.
-QString SelectWatermarkImage(QWidget* parent, const LanguageTable& language, const QString& start);
+// The image watermark's "...": an open-file dialog starting at `start`; `chosen` gets the chosen
+// path, or an empty text when it was cancelled.
+void SelectWatermarkImage(QWidget* parent, const LanguageTable& language, const QString& start,
+                          std::function<void(const QString& chosen)> chosen);
 
-// Tests answer the dialogs instead of a person; null restores the real dialogs. Returns the
-// previous answerer.
+// Tests answer the dialogs instead of a person, at once; null restores the real dialogs. Returns
+// the previous answerer.
 using DialogAnswerer = std::function<QStringList(const FileDialogRequest&)>;
 DialogAnswerer SetDialogAnswerer(DialogAnswerer answerer);
 

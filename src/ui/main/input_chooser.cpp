@@ -1,7 +1,6 @@
 // The input chooser (files or a folder) and the folder dialogs of the main window.
 #include <sys/stat.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeySequence>
@@ -41,41 +40,41 @@ QToolButton* ChooserButton(QDialog& chooser, const QImage& picture, const QStrin
 
 }  // namespace
 
-bool SelectInputFiles(MainWindow& window) {
+void SelectInputFiles(MainWindow& window) {
   WindowContext& context = window.Context();
   const LanguageTable& language = context.language;
-  const QStringList files =
-      AskForPaths(&window, {FileDialogRequest::Kind::OpenFiles,
-                            UiText(language, "Dialog", "Select Input Files"),
-                            QString::fromStdString(context.state.inputPath),
-                            InputFileFilters(context.inputs.acceptedExtensions,
-                                             language.LookupText("Dialog", "All Supported Files"),
-                                             language.LookupText("Dialog", "All Files"))});
-  bool added = false;
-  const InputContext input{context.inputs, context.state, context.settings, &window};
-  for (const QString& file : files) {
-    added = AddInputFile(input, file.toStdString()) || added;
-    QApplication::processEvents(QEventLoop::AllEvents, 2);
-  }
-  context.state.inputPath.clear();
-  window.ResizeMainWindow();
-  return added;
+  AskForPaths(&window,
+              {FileDialogRequest::Kind::OpenFiles, UiText(language, "Dialog", "Select Input Files"),
+               QString::fromStdString(context.state.inputPath),
+               InputFileFilters(context.inputs.acceptedExtensions,
+                                language.LookupText("Dialog", "All Supported Files"),
+                                language.LookupText("Dialog", "All Files"))},
+              [&window](const QStringList& files) {
+                // Offered in the order the dialog gives them, as a drop offers its files.
+                std::vector<std::string> paths;
+                for (const QString& file : files) paths.push_back(file.toStdString());
+                window.HandleDroppedFiles(paths);
+                window.Context().state.inputPath.clear();
+                window.ResizeMainWindow();
+              });
 }
 
-bool SelectInputFolder(MainWindow& window) {
+void SelectInputFolder(MainWindow& window) {
   WindowContext& context = window.Context();
   std::string start = context.state.importBaseFolder;
   if (start.empty()) start = FolderPart(context.state.inputPath);
-  const QStringList answer =
-      AskForPaths(&window, {FileDialogRequest::Kind::Folder,
-                            UiText(context.language, "Dialog", "Select Input Folder"),
-                            QString::fromStdString(start),
-                            {}});
-  if (answer.isEmpty() || !IsFolder(answer.front())) return false;
-  window.Progress().ResetTotal();
-  context.state.importBaseFolder = WithTrailingSlash(answer.front().toStdString());
-  window.ImportFolderWithProgress();
-  return true;
+  AskForPaths(&window,
+              {FileDialogRequest::Kind::Folder,
+               UiText(context.language, "Dialog", "Select Input Folder"),
+               QString::fromStdString(start),
+               {}},
+              [&window](const QStringList& answer) {
+                if (answer.isEmpty() || !IsFolder(answer.front())) return;
+                window.Progress().ResetTotal();
+                window.Context().state.importBaseFolder =
+                    WithTrailingSlash(answer.front().toStdString());
+                window.ImportFolderWithProgress();
+              });
 }
 
 void SelectOutputFolderCommand(MainWindow& window) {
@@ -83,49 +82,52 @@ void SelectOutputFolderCommand(MainWindow& window) {
   std::string start = context.state.outputFolder;
   const std::string shown = window.OutputFolderBox()->currentText().toStdString();
   if (!shown.empty()) start = FolderPart(shown);
-  const QStringList answer =
-      AskForPaths(&window, {FileDialogRequest::Kind::Folder,
-                            UiText(context.language, "Dialog", "Select Output Folder"),
-                            QString::fromStdString(start),
-                            {}});
-  if (!answer.isEmpty() && IsFolder(answer.front())) {
-    const std::string folder = WithTrailingSlash(answer.front().toStdString());
-    PushRecentOutputFolder(context.settings, folder);
-    context.state.outputFolder = folder;
-    FillOutputFolderBox(context.settings, context.state, &window);
-  }
-  window.ResizeMainWindow();
+  AskForPaths(&window,
+              {FileDialogRequest::Kind::Folder,
+               UiText(context.language, "Dialog", "Select Output Folder"),
+               QString::fromStdString(start),
+               {}},
+              [&window](const QStringList& answer) {
+                WindowContext& context = window.Context();
+                if (!answer.isEmpty() && IsFolder(answer.front())) {
+                  const std::string folder = WithTrailingSlash(answer.front().toStdString());
+                  PushRecentOutputFolder(context.settings, folder);
+                  context.state.outputFolder = folder;
+                  FillOutputFolderBox(context.settings, context.state, &window);
+                }
+                window.ResizeMainWindow();
+              });
 }
 
 void OpenInputChooser(MainWindow& window) {
   const WindowContext& context = window.Context();
   const LanguageTable& language = context.language;
-  QDialog chooser(&window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint);
-  chooser.setWindowTitle(UiText(language, "Menu", "Select Input Files"));
-  chooser.setFixedSize(270, 160);
+  auto* chooser = new QDialog(&window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                           Qt::WindowCloseButtonHint);
+  chooser->setAttribute(Qt::WA_DeleteOnClose);
+  chooser->setWindowTitle(UiText(language, "Menu", "Select Input Files"));
+  chooser->setFixedSize(270, 160);
   const auto picture = [&](const char* key) {
     const auto found = context.icons.buttons.find(key);
     return found == context.icons.buttons.end() ? QImage() : found->second;
   };
-  QToolButton* files =
-      ChooserButton(chooser, picture("InFiles"), UiText(language, "Menu", "Select Input File"), 30);
-  QToolButton* folder = ChooserButton(chooser, picture("InFolder"),
+  QToolButton* files = ChooserButton(*chooser, picture("InFiles"),
+                                     UiText(language, "Menu", "Select Input File"), 30);
+  QToolButton* folder = ChooserButton(*chooser, picture("InFolder"),
                                       UiText(language, "Menu", "Select Input Folder"), 160);
-  enum class Choice { None, Files, Folder } choice = Choice::None;
-  QObject::connect(files, &QToolButton::clicked, &chooser, [&] {
-    choice = Choice::Files;
-    chooser.accept();
+  // The chooser closes first; its dialog then opens over the main window. Escape and the close
+  // box close it with no choice.
+  QObject::connect(files, &QToolButton::clicked, chooser, [chooser, &window] {
+    chooser->accept();
+    SelectInputFiles(window);
   });
-  QObject::connect(folder, &QToolButton::clicked, &chooser, [&] {
-    choice = Choice::Folder;
-    chooser.accept();
+  QObject::connect(folder, &QToolButton::clicked, chooser, [chooser, &window] {
+    chooser->accept();
+    SelectInputFolder(window);
   });
-  chooser.move(window.frameGeometry().center() - chooser.rect().center());
+  chooser->move(window.frameGeometry().center() - chooser->rect().center());
   files->setFocus();
-  chooser.exec();  // Escape and the close box end it with no choice
-  if (choice == Choice::Files) SelectInputFiles(window);
-  if (choice == Choice::Folder) SelectInputFolder(window);
+  chooser->open();
 }
 
 }  // namespace pictorix

@@ -27,55 +27,70 @@ std::vector<FileFilter> ListFileFilters(const LanguageTable& language) {
 
 }  // namespace
 
-bool ImportListFileCommand(MainWindow& window) {
+void ImportListFileCommand(MainWindow& window) {
   WindowContext& context = window.Context();
-  const QStringList answer = AskForPaths(
+  AskForPaths(
       &window,
       {FileDialogRequest::Kind::OpenFile, UiText(context.language, "Dialog", "Import Input Files"),
        QString::fromStdString(FolderPart(context.state.inputPath) + "list.txt"),
-       ListFileFilters(context.language)});
-  if (answer.isEmpty()) return false;
-  const std::string path = answer.front().toStdString();
-  if (FileSize(path) <= 0) return false;
-  // The import would take nothing from it either; this says why.
-  if (!ListFileRefusal(path).empty()) {
-    ShowWarning(window, QString::fromStdString(FormatText(
-                            context.language.LookupText("Msg", "Invalid list file"), path)));
-    return false;
-  }
-  window.Progress().ResetTotal();
-  context.state.inputPath = path;
-  window.ImportListWithProgress();
-  return true;
+       ListFileFilters(context.language)},
+      [&window](const QStringList& answer) {
+        if (answer.isEmpty()) return;
+        const std::string path = answer.front().toStdString();
+        if (FileSize(path) <= 0) return;
+        // The import would take nothing from it either; this says why.
+        if (!ListFileRefusal(path).empty()) {
+          ShowWarning(window,
+                      QString::fromStdString(FormatText(
+                          window.Context().language.LookupText("Msg", "Invalid list file"), path)));
+          return;
+        }
+        window.Progress().ResetTotal();
+        window.Context().state.inputPath = path;
+        window.ImportListWithProgress();
+      });
 }
 
-bool ExportListCommand(MainWindow& window) {
-  WindowContext& context = window.Context();
-  const LanguageTable& language = context.language;
-  const std::vector<std::string> rows = window.RowPaths();
-  if (rows.empty()) {
-    ShowWarning(window, UiText(language, "Msg", "Empty input files"));
-    return false;
-  }
-  const QStringList answer = AskForPaths(
-      &window, {FileDialogRequest::Kind::SaveFile, UiText(language, "Dialog", "Export Input Files"),
-                QString::fromStdString(FolderPart(context.state.inputPath) + "list.txt"),
-                ListFileFilters(language)});
-  if (answer.isEmpty()) return false;
-  std::string path = answer.front().toStdString();
-  if (PathExtension(path).empty()) path += ".txt";
-  if (FileSize(path) > 0 &&
-      !ShowBox(&window, BoxKind::WarningQuestion, UiText(language, "Msg", "Warning"),
-               UiText(language, "Msg", "Ask overwrite file"))) {
-    return false;
-  }
+namespace {
+
+void ExportTo(MainWindow& window, const std::vector<std::string>& rows, const std::string& path) {
   window.Progress().ResetTotal();
-  context.state.inputPath = path;
+  window.Context().state.inputPath = path;
   window.RunWorkWithProgress(
       {"Export Progress", "Ask break export", "Export complete", "Export is not complete"},
       static_cast<int>(rows.size()),
       [&window, rows, path] { ExportWorker(rows, path, window.Progress()); });
-  return true;
+}
+
+}  // namespace
+
+void ExportListCommand(MainWindow& window) {
+  WindowContext& context = window.Context();
+  const LanguageTable& language = context.language;
+  std::vector<std::string> rows = window.RowPaths();
+  if (rows.empty()) {
+    ShowWarning(window, UiText(language, "Msg", "Empty input files"));
+    return;
+  }
+  AskForPaths(&window,
+              {FileDialogRequest::Kind::SaveFile, UiText(language, "Dialog", "Export Input Files"),
+               QString::fromStdString(FolderPart(context.state.inputPath) + "list.txt"),
+               ListFileFilters(language)},
+              [&window, rows = std::move(rows)](const QStringList& answer) {
+                if (answer.isEmpty()) return;
+                std::string path = answer.front().toStdString();
+                if (PathExtension(path).empty()) path += ".txt";
+                if (FileSize(path) <= 0) {
+                  ExportTo(window, rows, path);
+                  return;
+                }
+                const LanguageTable& language = window.Context().language;
+                ShowBox(&window, BoxKind::WarningQuestion, UiText(language, "Msg", "Warning"),
+                        UiText(language, "Msg", "Ask overwrite file"),
+                        [&window, rows, path](bool yes) {
+                          if (yes) ExportTo(window, rows, path);
+                        });
+              });
 }
 
 }  // namespace pictorix

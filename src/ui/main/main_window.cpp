@@ -27,8 +27,8 @@
 
 #include "i18n/text_format.h"
 #include "settings/format_catalogue.h"
-#include "ui/main/conversion_window.h"
 #include "ui/main/icon_keys.h"
+#include "ui/main/stoppable_dialog.h"
 #include "ui/main/ui_text.h"
 #include "ui/main/window_commands.h"
 
@@ -119,15 +119,17 @@ MainWindow::MainWindow(WindowContext& context) : context_(context) {
     connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
   }
   RefreshMainImages();
+
+  openingRetry_ = new QTimer(this);
+  openingRetry_->setSingleShot(true);
+  openingRetry_->setInterval(200);
+  connect(openingRetry_, &QTimer::timeout, this, &MainWindow::ContinueOpening);
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::StartMainWindow() {
   if (context_.settings.isMaximized) setWindowState(windowState() | Qt::WindowMaximized);
-  if (context_.settings.recentOutFolders.empty()) {
-    outputFolderBox_->insertItem(0, IconSets::Icon(context_.icons.menu, "FavFolder"), QString());
-  }
   FillOutputFormatBox(outputFormatBox_, /*withDescriptions=*/true);
   NewList();
   show();
@@ -180,7 +182,7 @@ void MainWindow::ResizeMainWindow() {
 }
 
 void MainWindow::NewList() {
-  FillOutputFolderBoxNow();
+  RefillOutputFolderBox();
   ResetWorkState(context_.state, context_.inputs);
   rebuildRequest = RebuildRequest::None;
   preferencesStartPage = kPreferencesGeneralPage;
@@ -212,7 +214,7 @@ void MainWindow::RebuildMainWindow() {
     ResizeMainWindow();
     rebuildRequest = RebuildRequest::None;
   }
-  if (outputFolderBox_->count() != context_.settings.outFoldersNumber) FillOutputFolderBoxNow();
+  if (outputFolderBox_->count() != context_.settings.outFoldersNumber) RefillOutputFolderBox();
 }
 
 void MainWindow::RefreshMainImages() {
@@ -303,7 +305,14 @@ void MainWindow::ShowFolderChoices(const OutputFolderChoices& choices) {
   outputFolderBox_->setCurrentIndex(choices.items.empty() ? -1 : choices.selected);
 }
 
-void MainWindow::FillOutputFolderBoxNow() {
+void MainWindow::RefillOutputFolderBox() {
+  if (context_.settings.recentOutFolders.empty()) {
+    const QSignalBlocker quiet(outputFolderBox_);
+    outputFolderBox_->clear();
+    outputFolderBox_->addItem(IconSets::Icon(context_.icons.menu, "FavFolder"), QString());
+    outputFolderBox_->setCurrentIndex(-1);
+    return;
+  }
   FillOutputFolderBox(context_.settings, context_.state, this);
 }
 
@@ -376,17 +385,65 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // During a run the progress window asks whether to stop; the window closes once it ended.
+  // During a run the close box asks the progress window's question; on Yes the run stops after
+  // the files in hand and the window closes then.
   if (busy) {
     event->ignore();
-    if (auto* conversion = qobject_cast<ConversionWindow*>(QApplication::activeModalWidget())) {
-      if (conversion->AskToStop()) closeAfterWork = true;
-    } else if (QWidget* modal = QApplication::activeModalWidget()) {
-      modal->close();
+    if (workWindow_) {
+      workWindow_->AskToStop([this](bool yes) {
+        if (!yes) return;
+        closeAfterWork = true;
+        if (!busy) close();
+      });
     }
     return;
   }
   event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A click on the main window during a run makes it the active window, and the keyboard would
+  // go to controls that take no input: the progress window (or its question) takes it back, so
+  // that Return still presses OK at the end.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && workWindow_) {
+    QTimer::singleShot(0, workWindow_, [work = workWindow_] {
+      if (!work) return;
+      QWidget* front = QApplication::activeModalWidget();
+      if (front == nullptr) front = work;
+      front->raise();
+      front->activateWindow();
+    });
+  }
+}
+
+void MainWindow::ShowWorkWindow(StoppableDialog* work, std::function<void()> then) {
+  busy = true;
+  workWindow_ = work;
+  SetInputEnabled(false);
+  work->setAttribute(Qt::WA_DeleteOnClose);
+  connect(work, &QDialog::finished, this, [this, then = std::move(then)] {
+    busy = false;
+    workWindow_ = nullptr;
+    SetInputEnabled(true);
+    activateWindow();
+    if (closeAfterWork) {
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      return;
+    }
+    if (then) then();
+  });
+  work->show();
+  work->raise();
+  work->activateWindow();
+}
+
+// The window itself stays enabled, or its close box and the progress window (its child) would
+// stop answering too.
+void MainWindow::SetInputEnabled(bool enabled) {
+  menuBar()->setEnabled(enabled);
+  mainToolbar_->setEnabled(enabled);
+  contentPanel_->setEnabled(enabled);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "batch/progress_share.h"
 #include "input/input_list.h"
 #include "ui/main/commands.h"
+#include "ui/main/stoppable_dialog.h"
 #include "ui/main/window_context.h"
 
 class QComboBox;
@@ -23,6 +26,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QShortcut;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -61,13 +65,17 @@ class MainWindow : public QMainWindow, public InputListObserver {
   void FillOutputFormatBox(QComboBox* box, bool withDescriptions);
   void RunCommand(Command command);
 
-  // Files and folders in the order given: folders are imported with their subfolders (on a
-  // worker thread, with a progress window), files offered to the input list.
+  // Files and folders in the order given, as a drop brings them: folders are imported with
+  // their subfolders (on a worker thread, behind a progress window, one after the other), files
+  // offered to the input list. Returns at once: the paths are taken in turns of the event loop,
+  // and while a run or a window of ours is open they wait until it has closed.
   void HandleDroppedFiles(const std::vector<std::string>& paths);
+  // True while paths handed to HandleDroppedFiles are still to be taken.
+  bool OpeningPaths() const { return !pendingPaths_.empty(); }
 
-  // Imports context.state.importBaseFolder with the progress window; the caller resets the
-  // share's total first.
-  void ImportFolderWithProgress();
+  // Imports context.state.importBaseFolder behind the progress window and returns; `then` runs
+  // once the window has closed. The caller resets the share's total first.
+  void ImportFolderWithProgress(std::function<void()> then = {});
   // Imports the list file named by context.state.inputPath the same way.
   void ImportListWithProgress();
 
@@ -80,7 +88,20 @@ class MainWindow : public QMainWindow, public InputListObserver {
     const char* complete;
     const char* stopped;
   };
-  void RunWorkWithProgress(const WorkTexts& texts, int maximum, std::function<void()> work);
+  void RunWorkWithProgress(const WorkTexts& texts, int maximum, std::function<void()> work,
+                           std::function<void()> then = {});
+
+  // Shows the progress window of work that runs beside the window, and returns. Until it closes
+  // the main window takes no input (its close box asks the window's stop question instead), and
+  // the progress window keeps the keyboard focus. When it has closed, `then` runs, unless the
+  // main window was closed during the work: it closes now.
+  void ShowWorkWindow(StoppableDialog* work, std::function<void()> then = {});
+  // The progress window on screen, if any.
+  StoppableDialog* WorkWindow() const { return workWindow_; }
+
+  // Refills the output folder box from the recent output folders, selecting the current output
+  // folder; without recent folders it holds one empty entry.
+  void RefillOutputFolderBox();
 
   // Writes the window's geometry into the settings as shutdown keeps it.
   void StoreGeometry(Settings& settings) const;
@@ -93,7 +114,7 @@ class MainWindow : public QMainWindow, public InputListObserver {
   ProgressShare& Progress() { return progress_; }
   RebuildRequest rebuildRequest = RebuildRequest::None;
   int preferencesStartPage = kPreferencesGeneralPage;
-  // True while an import, export or conversion runs behind its modal progress window.
+  // True while an import, export or conversion runs behind its progress window.
   bool busy = false;
   // Set when the window was closed during a run and the user chose to stop it.
   bool closeAfterWork = false;
@@ -122,6 +143,7 @@ class MainWindow : public QMainWindow, public InputListObserver {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,7 +155,8 @@ class MainWindow : public QMainWindow, public InputListObserver {
   QToolButton* MakePanelButton(Command command);
   void InstallListShortcuts();
   void FlushRows();
-  void FillOutputFolderBoxNow();
+  void ContinueOpening();
+  void SetInputEnabled(bool enabled);
   void ShowFolderChoices(const OutputFolderChoices& choices);
   void OutputFolderChosen();
   void OutputFormatChosen();
@@ -158,6 +181,16 @@ class MainWindow : public QMainWindow, public InputListObserver {
   QMenu* contextMenu_ = nullptr;
   QLabel* statusField_ = nullptr;
   std::vector<QShortcut*> listShortcuts_;
+  QPointer<StoppableDialog> workWindow_;
+
+  // Paths handed to HandleDroppedFiles, batch by batch, with the next one to take.
+  struct PendingPaths {
+    std::vector<std::string> paths;
+    size_t next = 0;
+  };
+  std::deque<PendingPaths> pendingPaths_;
+  QTimer* openingRetry_ = nullptr;
+  static constexpr int kOpeningTurnMs = 30;
 
   // Layout state of the resize computation.
   int menuHeight_ = 0;

@@ -36,4 +36,25 @@ int64_t RemainingMs(int64_t elapsedMs, int finished, int total) {
   return elapsedMs / finished * (total - finished);
 }
 
+void WorkingTime::Start(int64_t nowMs) {
+  start_ = nowMs;
+  held_ = 0;
+  holdStart_ = -1;
+}
+
+void WorkingTime::Hold(int64_t nowMs) {
+  if (holdStart_ < 0) holdStart_ = nowMs;
+}
+
+void WorkingTime::Release(int64_t nowMs) {
+  if (holdStart_ < 0) return;
+  held_ += nowMs - holdStart_;
+  holdStart_ = -1;
+}
+
+int64_t WorkingTime::WorkedMs(int64_t nowMs) const {
+  const int64_t holding = holdStart_ >= 0 ? nowMs - holdStart_ : 0;
+  return nowMs - start_ - held_ - holding;
+}
+
 }  // namespace pictorix

@@ -18,4 +18,19 @@ QString ShortenMiddle(const QString& text, int count);
 // finishing files side by side it follows their combined pace instead of one file's duration.
 int64_t RemainingMs(int64_t elapsedMs, int finished, int total);
 
+// The time a run has worked: the wall time since it started without the time its worker was
+// held while the stop question was open. Times are milliseconds on one clock.
+class WorkingTime {
+ public:
+  void Start(int64_t nowMs);
+  void Hold(int64_t nowMs);
+  void Release(int64_t nowMs);
+  int64_t WorkedMs(int64_t nowMs) const;
+
+ private:
+  int64_t start_ = 0;
+  int64_t held_ = 0;        // finished holds
+  int64_t holdStart_ = -1;  // the hold under way, if any
+};
+
 }  // namespace pictorix

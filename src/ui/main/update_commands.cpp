@@ -35,11 +35,12 @@ void ShowUpdateAnswer(MainWindow& window, UpdateAnswer answer) {
               UiText(language, "Msg", "No Update Text"));
       break;
     case UpdateAnswer::NewUpdate:
-      if (ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "New Update"),
-                  UiText(language, "Msg", "New Update Text"))) {
-        QDesktopServices::openUrl(
-            QUrl(QString::fromUtf8(kMakerProductPage.data(), kMakerProductPage.size())));
-      }
+      ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "New Update"),
+              UiText(language, "Msg", "New Update Text"), [](bool yes) {
+                if (!yes) return;
+                QDesktopServices::openUrl(
+                    QUrl(QString::fromUtf8(kMakerProductPage.data(), kMakerProductPage.size())));
+              });
       break;
   }
 }
@@ -79,12 +80,12 @@ void ScheduledUpdateCheck(MainWindow& window) {
   const int32_t now = CurrentLocalDate();
   if (!ScheduledCheckDue(settings.updateRange, settings.updateDate, now)) return;
   const LanguageTable& language = window.Context().language;
-  const bool check =
-      ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "Check for Updates"),
-              UiText(language, "Msg", "Ask check for updates"));
   // Whatever the answer, the question waits for the next interval.
   settings.updateDate = now;
-  if (check) CheckForUpdatesCommand(window);
+  ShowBox(&window, BoxKind::Question, UiText(language, "Msg", "Check for Updates"),
+          UiText(language, "Msg", "Ask check for updates"), [&window](bool yes) {
+            if (yes) CheckForUpdatesCommand(window);
+          });
 }
 
 }  // namespace pictorix

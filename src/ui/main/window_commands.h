@@ -11,17 +11,20 @@ class QString;
 namespace pictorix {
 
 class MainWindow;
+class PreferencesWindow;
 
-void OpenInputChooser(MainWindow& window);           // command 4, double click on the list
-bool SelectInputFiles(MainWindow& window);           // the chooser's files button
-bool SelectInputFolder(MainWindow& window);          // the chooser's folder button
-void SelectOutputFolderCommand(MainWindow& window);  // command 7
-void OpenPreferences(MainWindow& window);            // commands 8 and 17
-bool ImportListFileCommand(MainWindow& window);      // command 9
-bool ExportListCommand(MainWindow& window);          // command 10
-void StartConversion(MainWindow& window);            // command 14, the Convert button
-void OpenConverterSearch(MainWindow& window);        // command 16
-void OpenAboutWindow(MainWindow& window);            // command 24
+// Each opens its window or dialog and returns at once; what follows an answer runs once the
+// window has closed. None waits inside an event loop of its own.
+void OpenInputChooser(MainWindow& window);               // command 4, double click on the list
+void SelectInputFiles(MainWindow& window);               // the chooser's files button
+void SelectInputFolder(MainWindow& window);              // the chooser's folder button
+void SelectOutputFolderCommand(MainWindow& window);      // command 7
+PreferencesWindow* OpenPreferences(MainWindow& window);  // commands 8 and 17
+void ImportListFileCommand(MainWindow& window);          // command 9
+void ExportListCommand(MainWindow& window);              // command 10
+void StartConversion(MainWindow& window);                // command 14, the Convert button
+void OpenConverterSearch(MainWindow& window);            // command 16
+void OpenAboutWindow(MainWindow& window);                // command 24
 
 // Command 23. `waitLimit` covers the whole fetch; tests shorten or lengthen it.
 void CheckForUpdatesCommand(MainWindow& window,

@@ -1,11 +1,9 @@
 #include "ui/main/work_progress_window.h"
 
-#include <QCloseEvent>
 #include <QProgressBar>
 #include <QTimer>
 
 #include "ui/main/main_window.h"
-#include "ui/main/message_boxes.h"
 #include "ui/main/worker_thread.h"
 
 namespace pictorix {
@@ -14,19 +12,19 @@ int WorkProgressWindow::lingerMs = 700;
 
 WorkProgressWindow::WorkProgressWindow(MainWindow& owner, ProgressShare& progress, Texts texts,
                                        int maximum)
-    : StoppableDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                  Qt::WindowCloseButtonHint),
-      owner_(owner),
-      progress_(progress),
-      texts_(std::move(texts)) {
-  setWindowTitle(texts_.title);
+    : StoppableDialog(
+          &owner,
+          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
+          progress, texts.warningTitle, texts.breakQuestion),
+      owner_(owner) {
+  setWindowTitle(texts.title);
   setFixedSize(300, 40);
   bar_ = new QProgressBar(this);
   bar_->setGeometry(10, 10, 280, 20);
   bar_->setRange(0, std::max(maximum, 0));
   bar_->setValue(0);
   bar_->setTextVisible(false);
-  bar_->setAccessibleName(texts_.title);
+  bar_->setAccessibleName(texts.title);
   poll_ = new QTimer(this);
   poll_->setInterval(15);
   connect(poll_, &QTimer::timeout, this, &WorkProgressWindow::Poll);
@@ -42,10 +40,8 @@ WorkProgressWindow::~WorkProgressWindow() {
   }
 }
 
-void WorkProgressWindow::Run(std::function<void()> work, std::function<void(bool)> finished) {
+void WorkProgressWindow::Start(std::function<void()> work, std::function<void(bool)> finished) {
   finished_ = std::move(finished);
-  // The window is modal: the main window takes no input while it is open.
-  owner_.busy = true;
   workerKnown_ = true;
   if (const std::string problem = StartWorker(worker_,
                                               [this, work = std::move(work)] {
@@ -54,14 +50,10 @@ void WorkProgressWindow::Run(std::function<void()> work, std::function<void(bool
                                               });
       !problem.empty()) {
     owner_.SetStatusText(QString::fromStdString(problem));
-    broken_ = true;
+    startFailed_ = true;
     workDone_ = true;
   }
   poll_->start();
-  setModal(true);
-  exec();
-  owner_.busy = false;
-  owner_.activateWindow();
 }
 
 void WorkProgressWindow::Poll() {
@@ -77,24 +69,10 @@ void WorkProgressWindow::Poll() {
   if (worker_.joinable()) worker_.join();
   workerKnown_ = false;
   poll_->stop();
-  if (!broken_) bar_->setValue(bar_->maximum());
-  if (finished_) finished_(broken_);
+  const bool broken = Stopped() || startFailed_;
+  if (!broken) bar_->setValue(bar_->maximum());
+  if (finished_) finished_(broken);
   QTimer::singleShot(lingerMs, this, &QDialog::accept);
-}
-
-void WorkProgressWindow::AskToBreak() {
-  if (!workerKnown_) {
-    accept();
-    return;
-  }
-  progress_.pause.Hold();
-  const bool yes =
-      ShowBox(this, BoxKind::WarningQuestion, texts_.warningTitle, texts_.breakQuestion);
-  progress_.pause.Release();
-  if (yes && workerKnown_) {
-    broken_ = true;
-    progress_.RequestStop();
-  }
 }
 
 }  // namespace pictorix

@@ -1,13 +1,13 @@
 // The small progress window of an import or export: a bar, a worker thread, the question
 // whether to break when the window is closed, and a short linger at the end so the user sees
-// the full bar. The window is modal: the main window takes no input while it is open.
+// the full bar. The main window shows it (MainWindow::ShowWorkWindow) and takes no input while it
+// is open.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
-#include "batch/progress_share.h"
 #include "ui/main/stoppable_dialog.h"
 
 class QProgressBar;
@@ -30,30 +30,25 @@ class WorkProgressWindow : public StoppableDialog {
   WorkProgressWindow(MainWindow& owner, ProgressShare& progress, Texts texts, int maximum);
   ~WorkProgressWindow() override;
 
-  // Runs `work` on a worker thread until it ends; `finished(broken)` runs on the GUI thread
-  // right after. Returns once the window has closed.
-  void Run(std::function<void()> work, std::function<void(bool broken)> finished);
+  // Starts `work` on a worker thread and returns; `finished(broken)` runs on the GUI thread
+  // right after the work ended, and the window closes itself `lingerMs` later.
+  void Start(std::function<void()> work, std::function<void(bool broken)> finished);
+
+  bool WorkRunning() const override { return workerKnown_; }
 
   // How long the window stays after the work ended; tests shorten it.
   static int lingerMs;
 
- protected:
-  bool WorkRunning() const override { return workerKnown_; }
-  void AskToStopWork() override { AskToBreak(); }
-
  private:
   void Poll();
-  void AskToBreak();
 
   MainWindow& owner_;
-  ProgressShare& progress_;
-  Texts texts_;
   QProgressBar* bar_ = nullptr;
   QTimer* poll_ = nullptr;
   std::thread worker_;
   std::atomic<bool> workDone_{false};
   bool workerKnown_ = false;
-  bool broken_ = false;
+  bool startFailed_ = false;
   int shown_ = 0;
   std::function<void(bool)> finished_;
 };

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPointer>
 #include <array>
 
 #include "engine/stages/geometry_stages.h"
@@ -106,18 +107,21 @@ ColourValue SelectedColour(const QComboBox* box) {
 
 void ChooseListColour(QWidget* parent, QComboBox* box, const LanguageTable& language,
                       std::string& list) {
-  const std::optional<QColor> picked = AskForColour(parent, ToQColor(SelectedColour(box)));
-  if (!picked) return;
-  const ColourValue colour = FromQColor(*picked);
-  bool known = false;
-  ForEachEntry(list,
-               [&](std::string_view entry) { known = known || ParseHexColor(entry) == colour; });
-  if (!known) {
-    const std::string hex = ColourText(colour);
-    AddColourRow(box, language, hex, colour);
-    list += "," + hex;
-  }
-  SelectColourRow(box, colour);
+  AskForColour(parent, ToQColor(SelectedColour(box)),
+               [box = QPointer(box), &language, &list](std::optional<QColor> picked) {
+                 if (!picked || box.isNull()) return;
+                 const ColourValue colour = FromQColor(*picked);
+                 bool known = false;
+                 ForEachEntry(list, [&](std::string_view entry) {
+                   known = known || ParseHexColor(entry) == colour;
+                 });
+                 if (!known) {
+                   const std::string hex = ColourText(colour);
+                   AddColourRow(box, language, hex, colour);
+                   list += "," + hex;
+                 }
+                 SelectColourRow(box, colour);
+               });
 }
 
 void SetSwatch(QAbstractButton* button, ColourValue colour) {
@@ -131,10 +135,13 @@ void SetHexField(QLineEdit* field, ColourValue colour) {
 
 void ChooseSwatchColour(QAbstractButton* button, QLineEdit* field) {
   const ColourValue current = ParseHexColor(field->text().toStdString());
-  const std::optional<QColor> picked = AskForColour(button->window(), ToQColor(current));
-  if (!picked || FromQColor(*picked) == current) return;
-  SetSwatch(button, FromQColor(*picked));
-  SetHexField(field, FromQColor(*picked));
+  AskForColour(
+      button->window(), ToQColor(current),
+      [button = QPointer(button), field = QPointer(field), current](std::optional<QColor> picked) {
+        if (!picked || FromQColor(*picked) == current || !button || !field) return;
+        SetSwatch(button, FromQColor(*picked));
+        SetHexField(field, FromQColor(*picked));
+      });
 }
 
 void FillFontBox(QComboBox* box, std::string& fonts, const std::string& font) {
@@ -148,23 +155,25 @@ void FillFontBox(QComboBox* box, std::string& fonts, const std::string& font) {
 
 void ChooseFont(QWidget* parent, QComboBox* fontBox, QLineEdit* sizeField, QComboBox* styleBox,
                 std::string& fonts) {
-  const std::optional<ChosenFont> chosen =
-      AskForFont(parent, fontBox->currentText(), ReadWholeNumber(sizeField->text()));
-  if (!chosen) return;
-  // Commas separate the entries of "Fonts", so a family name cannot keep them.
-  QString family = chosen->family;
-  family.remove(',');
-  const std::string name = family.toStdString();
-  bool known = false;
-  ForEachEntry(fonts, [&](std::string_view entry) { known = known || entry == name; });
-  if (!known) {
-    fontBox->addItem(family);
-    fonts += "," + name;
-  }
-  fontBox->setCurrentIndex(fontBox->findText(family, Qt::MatchExactly));
-  sizeField->setText(QString::number(chosen->points));
-  const int style = styleBox->findData(chosen->flags);
-  if (style >= 0) styleBox->setCurrentIndex(style);
+  AskForFont(parent, fontBox->currentText(), ReadWholeNumber(sizeField->text()),
+             [fontBox = QPointer(fontBox), sizeField = QPointer(sizeField),
+              styleBox = QPointer(styleBox), &fonts](std::optional<ChosenFont> chosen) {
+               if (!chosen || !fontBox || !sizeField || !styleBox) return;
+               // Commas separate the entries of "Fonts", so a family name cannot keep them.
+               QString family = chosen->family;
+               family.remove(',');
+               const std::string name = family.toStdString();
+               bool known = false;
+               ForEachEntry(fonts, [&](std::string_view entry) { known = known || entry == name; });
+               if (!known) {
+                 fontBox->addItem(family);
+                 fonts += "," + name;
+               }
+               fontBox->setCurrentIndex(fontBox->findText(family, Qt::MatchExactly));
+               sizeField->setText(QString::number(chosen->points));
+               const int style = styleBox->findData(chosen->flags);
+               if (style >= 0) styleBox->setCurrentIndex(style);
+             });
 }
 
 }  // namespace pictorix

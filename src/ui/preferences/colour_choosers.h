@@ -34,15 +34,15 @@ void FillColourBox(QComboBox* box, const LanguageTable& language, std::string_vi
 void SelectColourRow(QComboBox* box, ColourValue colour);
 // The colour of the selected row; black when none is selected.
 ColourValue SelectedColour(const QComboBox* box);
-// The "..." beside a colour drop-down: asks for a colour starting at the selected one, adds it
-// to the drop-down and to `list` when new, and selects it.
+// The "..." beside a colour drop-down: asks for a colour starting at the selected one, then adds
+// it to the drop-down and to `list` when new, and selects it. Returns while the requester is open.
 void ChooseListColour(QWidget* parent, QComboBox* box, const LanguageTable& language,
                       std::string& list);
 
 void SetSwatch(QAbstractButton* button, ColourValue colour);
 void SetHexField(QLineEdit* field, ColourValue colour);
-// A swatch button's click: asks for a colour starting at the field's; a different pick is shown
-// on the button and in the field.
+// A swatch button's click: asks for a colour starting at the field's; a different pick is then
+// shown on the button and in the field. Returns while the requester is open.
 void ChooseSwatchColour(QAbstractButton* button, QLineEdit* field);
 
 // The font drop-down from "Fonts"; an empty list is first replaced by `font`.
@@ -51,6 +51,7 @@ void FillFontBox(QComboBox* box, std::string& fonts, const std::string& font);
 // size field's points; the name (without commas) joins `fonts` when new and is selected, the
 // size goes into the size field, and the style drop-down selects the row whose data matches the
 // chosen style (none does for an underlined or struck-out font, which leaves it unchanged).
+// Returns while the requester is open.
 void ChooseFont(QWidget* parent, QComboBox* fontBox, QLineEdit* sizeField, QComboBox* styleBox,
                 std::string& fonts);
 

@@ -21,9 +21,10 @@
 
 namespace pictorix {
 
-bool ConfirmResetToDefaults(QWidget* parent, const LanguageTable& language) {
-  return ShowBox(parent, BoxKind::Question, UiText(language, "Msg", "Reset to Defaults"),
-                 UiText(language, "Msg", "Ask reset to defaults"));
+void ConfirmResetToDefaults(QWidget* parent, const LanguageTable& language,
+                            std::function<void(bool yes)> answered) {
+  ShowBox(parent, BoxKind::Question, UiText(language, "Msg", "Reset to Defaults"),
+          UiText(language, "Msg", "Ask reset to defaults"), std::move(answered));
 }
 
 PreferencesWindow::PreferencesWindow(MainWindow& window)
@@ -287,17 +288,21 @@ void PreferencesWindow::ApplyPreferences() {
 }
 
 void PreferencesWindow::ResetPreferences() {
-  if (!ConfirmResetToDefaults(this, context_.language)) return;
-  Settings& settings = context_.settings;
-  const std::string shownTheme =
-      Row("Interface", "UI Theme")->Find<QComboBox>()->currentData().toString().toStdString();
-  const int shownIconSize = Chosen("Interface", "UI Size");
-  SetDefaults(settings, /*forCommandLine=*/false, PrimaryDesktop());
-  if (shownIconSize != settings.uiSize) window_.rebuildRequest = RebuildRequest::IconSize;
-  if (shownTheme != settings.uiTheme) window_.rebuildRequest = RebuildRequest::Theme;
-  SaveSettings(settings);
-  RebuildMain();
-  ClosePreferences(QDialog::Accepted);
+  ConfirmResetToDefaults(this, context_.language, [this](bool yes) {
+    if (!yes) return;
+    Settings& settings = context_.settings;
+    const std::string shownTheme =
+        Row("Interface", "UI Theme")->Find<QComboBox>()->currentData().toString().toStdString();
+    const int shownIconSize = Chosen("Interface", "UI Size");
+    SetDefaults(settings, /*forCommandLine=*/false, PrimaryDesktop());
+    if (shownIconSize != settings.uiSize) window_.rebuildRequest = RebuildRequest::IconSize;
+    if (shownTheme != settings.uiTheme) window_.rebuildRequest = RebuildRequest::Theme;
+    SaveSettings(settings);
+    RebuildMain();
+    // The recent output folders are gone with the reset: the box must not offer them any more.
+    window_.RefillOutputFolderBox();
+    ClosePreferences(QDialog::Accepted);
+  });
 }
 
 void PreferencesWindow::RebuildMain() {
@@ -335,9 +340,11 @@ QWidget* PreferencesWindow::SubPage(std::string_view name) const {
   return found == subPages_.end() ? nullptr : found->second;
 }
 
-void OpenPreferences(MainWindow& window) {
-  PreferencesWindow preferences(window);
-  preferences.exec();
+PreferencesWindow* OpenPreferences(MainWindow& window) {
+  auto* preferences = new PreferencesWindow(window);
+  preferences->setAttribute(Qt::WA_DeleteOnClose);
+  preferences->open();
+  return preferences;
 }
 
 }  // namespace pictorix

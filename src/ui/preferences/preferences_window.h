@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,7 +97,8 @@ class PreferencesWindow : public QDialog {
   int currentPage_ = 0;
 };
 
-// Asks "Reset to Defaults"; true for Yes.
-bool ConfirmResetToDefaults(QWidget* parent, const LanguageTable& language);
+// Asks "Reset to Defaults"; `answered(true)` for Yes, once the box has closed.
+void ConfirmResetToDefaults(QWidget* parent, const LanguageTable& language,
+                            std::function<void(bool yes)> answered);
 
 }  // namespace pictorix

@@ -1,5 +1,6 @@
-// The colour and font requesters: Qt's own dialogs, which list the fonts fontconfig knows.
-// Tests answer them instead of a person.
+// The colour and font requesters: Qt's own dialogs, which list the fonts fontconfig knows. A
+// requester opens and the call returns at once; the choice arrives through a callback once it
+// has closed. Tests answer them instead of a person, at once.
 #pragma once
 
 #include <QColor>
@@ -19,9 +20,11 @@ struct ChosenFont {
   int flags = 0;
 };
 
-// Nothing when the requester was cancelled.
-std::optional<QColor> AskForColour(QWidget* parent, QColor start);
-std::optional<ChosenFont> AskForFont(QWidget* parent, const QString& family, int points);
+// `chosen` gets nothing when the requester was cancelled.
+void AskForColour(QWidget* parent, QColor start,
+                  std::function<void(std::optional<QColor> chosen)> chosen);
+void AskForFont(QWidget* parent, const QString& family, int points,
+                std::function<void(std::optional<ChosenFont> chosen)> chosen);
 
 // Null restores the real dialogs; each returns the previous answerer.
 using ColourAnswerer = std::function<std::optional<QColor>(QColor start)>;

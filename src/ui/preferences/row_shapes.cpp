@@ -5,6 +5,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
@@ -252,9 +253,10 @@ class ImagePathRow : public TextRow {
   ImagePathRow(const RowEntry& entry, const RowContext& context, QWidget* page, int y)
       : TextRow(entry, context, page, y, 214) {
     QObject::connect(PlaceChooserButton(), &QAbstractButton::clicked, field_, [this] {
-      const QString chosen =
-          SelectWatermarkImage(field_->window(), context_.language, field_->text().trimmed());
-      if (!chosen.isEmpty()) field_->setText(chosen);
+      SelectWatermarkImage(field_->window(), context_.language, field_->text().trimmed(),
+                           [field = QPointer(field_)](const QString& chosen) {
+                             if (field && !chosen.isEmpty()) field->setText(chosen);
+                           });
     });
   }
 };
