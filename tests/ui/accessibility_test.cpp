@@ -1,5 +1,5 @@
-// The window as assistive tools (screen readers, voice control, UI automation) meet it: a press
-// that opens a window answers at once.
+// The window as assistive tools (screen readers, voice control, UI automation) meet it: what
+// its controls are called, and that a press that opens a window answers at once.
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +24,56 @@
 namespace pictorix {
 namespace {
 
+using testing::PreferencesTest;
 using testing::WindowTest;
+
+QString AccessibleName(QObject* object) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+  return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+TEST_F(PreferencesTest, ControlsAreNamedByTheirCaptions) {
+  MainWindow& w = Open();
+  const std::pair<QWidget*, QString> controls[] = {
+      {w.FileList(), "Filename"},
+      {w.OutputFolderBox(), "Output Folder:"},
+      {w.OutputFormatBox(), "Output Format:"},
+      {w.OutputFolderButton(), "Select Output Folder..."},
+      {w.FormatOptionsButton(), "Options..."},
+      {w.ConvertButton(), "Convert"},
+  };
+  for (const auto& [control, caption] : controls) EXPECT_EQ(AccessibleName(control), caption);
+  // A drop-down's entry is its value, not its name.
+  QAccessibleInterface* format = QAccessible::queryAccessibleInterface(w.OutputFormatBox());
+  EXPECT_EQ(format->text(QAccessible::Value), "JPG (JPEG File Format)");
+  EXPECT_EQ(format->childCount(), 1);  // the list of entries, as Qt's own drop-down has
+  for (QAction* action : w.MainToolbar()->actions()) {
+    if (action->isSeparator()) continue;
+    EXPECT_EQ(AccessibleName(w.MainToolbar()->widgetForAction(action)), action->toolTip());
+  }
+
+  // Every control of every preferences row carries the row's caption.
+  PreferencesWindow& p = OpenPreferences();
+  int named = 0;
+  for (const auto& row : p.Rows()) {
+    for (QWidget* control : row->Controls()) {
+      EXPECT_EQ(AccessibleName(control), row->Caption()->text())
+          << row->Entry().group << "/" << row->Entry().key;
+      ++named;
+    }
+  }
+  EXPECT_GT(named, 100);
+}
+
+TEST_F(PreferencesTest, TheStatusBarSaysWhatItShows) {
+  MainWindow& w = Open();
+  for (const QString& text : {QString("Ready"), QString("Conversion complete")}) {
+    w.SetStatusText(text);
+    EXPECT_EQ(AccessibleName(w.statusBar()), text);
+    ASSERT_EQ(w.statusBar()->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(AccessibleName(w.statusBar()->findChildren<QLabel*>().front()), text);
+  }
+}
 
 // Presses a control or menu item the way the accessibility bridge does, and returns how long
 // the press took to come back. A press that waited for the window it opened would only come

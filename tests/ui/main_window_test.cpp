@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,19 +67,29 @@ TEST_F(WindowTest, MenusCarryTheirItemsShortcutsAndIcons) {
        {"User Manual...\tF1", "-", "Send Feedback", "Visit the Program's Homepage",
         "Check For a New Version", "-", "About..."}},
   };
+  // Each title and item carries an Alt+letter mnemonic of its own in its menu; without the
+  // mnemonic marks the captions read as given.
+  const auto shown = [](const QAction* action) { return QString(action->text()).remove('&'); };
   const QList<QAction*> titles = w.menuBar()->actions();
   ASSERT_EQ(titles.size(), static_cast<qsizetype>(expected.size()));
+  QStringList titleKeys;
   for (size_t m = 0; m < expected.size(); ++m) {
-    EXPECT_EQ(titles[m]->text(), expected[m].first);
+    EXPECT_EQ(shown(titles[m]), expected[m].first);
+    titleKeys << QKeySequence::mnemonic(titles[m]->text()).toString();
     QStringList items;
+    QSet<QString> itemKeys;
     for (QAction* action : titles[m]->menu()->actions()) {
-      items << (action->isSeparator() ? "-" : action->text());
-      if (!action->isSeparator()) {
-        EXPECT_FALSE(action->icon().isNull()) << action->text();
-      }
+      items << (action->isSeparator() ? "-" : shown(action));
+      if (action->isSeparator()) continue;
+      EXPECT_FALSE(action->icon().isNull()) << action->text();
+      const QString key = QKeySequence::mnemonic(action->text()).toString();
+      EXPECT_FALSE(key.isEmpty()) << action->text();
+      EXPECT_FALSE(itemKeys.contains(key)) << action->text();
+      itemKeys.insert(key);
     }
     EXPECT_EQ(items, expected[m].second);
   }
+  EXPECT_EQ(titleKeys, (QStringList{"Alt+F", "Alt+E", "Alt+C", "Alt+H"}));
   // The toolbar: nine buttons with icons at the "UI Size" pixels, each with its tooltip.
   QStringList tips;
   for (QAction* action : w.MainToolbar()->actions()) {
@@ -121,6 +132,18 @@ TEST_F(WindowTest, ListShortcutsActOnlyOnTheFocusedListAfterItsFirstEvent) {
   EXPECT_EQ(QApplication::clipboard()->text(), "/in/a.tif\r\n/in/c.tif");
 
   QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(w.RowPaths(), std::vector<std::string>{"/in/b.tif"});
+  EXPECT_EQ(inputs.Size(), 1u);
+
+  // The plain Delete key removes rows too, but only from the list.
+  AddInputFile({inputs, state, settings, &w}, "/in/d.tif");
+  w.OutputFolderBox()->setFocus();
+  QTest::keyClick(w.OutputFolderBox(), Qt::Key_Delete);
+  EXPECT_EQ(inputs.Size(), 2u);
+  list->setFocus();
+  list->clearSelection();
+  list->topLevelItem(1)->setSelected(true);
+  QTest::keyClick(list, Qt::Key_Delete);
   EXPECT_EQ(w.RowPaths(), std::vector<std::string>{"/in/b.tif"});
   EXPECT_EQ(inputs.Size(), 1u);
 }

@@ -27,6 +27,7 @@
 
 #include "i18n/text_format.h"
 #include "settings/format_catalogue.h"
+#include "ui/main/accessible_names.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/stoppable_dialog.h"
 #include "ui/main/ui_text.h"
@@ -44,6 +45,7 @@ bool OnGuiThread(const QObject* object) { return QThread::currentThread() == obj
 }  // namespace
 
 MainWindow::MainWindow(WindowContext& context) : context_(context) {
+  InstallAccessibleDropDowns();
   const Settings& settings = context_.settings;
   setWindowTitle(QString::fromStdString(TitleWithVersion(ProductTitle, ProgramVersion)));
   setMinimumSize(510, 330);
@@ -54,8 +56,8 @@ MainWindow::MainWindow(WindowContext& context) : context_(context) {
   BuildMenus();
   BuildMainToolbar();
 
+  // The field has no name of its own: a screen reader reads its text, and hears it change.
   statusField_ = new QLabel(this);
-  statusField_->setAccessibleName(QStringLiteral("Status"));
   statusBar()->addWidget(statusField_, 1);
   statusBar()->setSizeGripEnabled(true);
   statusHeight_ = statusBar()->sizeHint().height();
@@ -228,7 +230,11 @@ void MainWindow::RefreshMainImages() {
   for (int i = 0; i < outputFormatBox_->count(); ++i) outputFormatBox_->setItemIcon(i, formatIcon);
 }
 
-void MainWindow::SetStatusText(const QString& text) { statusField_->setText(text); }
+void MainWindow::SetStatusText(const QString& text) {
+  statusField_->setText(text);
+  // The status bar as a whole says the same, for tools that read the bar rather than its field.
+  statusBar()->setAccessibleName(text);
+}
 QString MainWindow::StatusText() const { return statusField_->text(); }
 
 void MainWindow::StoreGeometry(Settings& settings) const {
@@ -479,6 +485,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // window's commands from the first key on.
         InstallListShortcuts();
         const auto* key = static_cast<QKeyEvent*>(event);
+        // The plain Delete key removes rows too, as in any list.
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+          RunCommand(Command::Delete);
+          return true;
+        }
         const QKeySequence pressed(key->keyCombination());
         for (Command command : {Command::Copy, Command::Delete, Command::SelectAll}) {
           if (pressed == QKeySequence(InfoOf(command).shortcut)) {

@@ -13,16 +13,37 @@ namespace pictorix {
 
 namespace {
 
+// The caption with an Alt+letter mnemonic on the first letter or digit that no earlier entry of
+// the same menu (or menu bar) took; the caption still reads as it is, the letter is underlined.
+// A "&" of the caption itself stays a "&".
+QString WithMnemonic(const QString& caption, QString& taken) {
+  QString text = caption;
+  text.replace('&', QStringLiteral("&&"));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      ++i;  // the escaped pair
+      continue;
+    }
+    const QChar key = text[i].toLower();
+    if (!key.isLetterOrNumber() || taken.contains(key)) continue;
+    taken += key;
+    text.insert(i, '&');
+    break;
+  }
+  return text;
+}
+
 void AddEntries(QMenu* menu, std::span<const MenuEntry> entries, const IconSets& icons,
                 const std::function<QString(const CommandInfo&)>& caption,
                 const std::function<void(Command)>& run) {
+  QString taken;
   for (const MenuEntry& entry : entries) {
     if (entry.rule) {
       menu->addSeparator();
       continue;
     }
     const CommandInfo& info = InfoOf(entry.command);
-    QString text = caption(info);
+    QString text = WithMnemonic(caption(info), taken);
     // The shortcut is shown after a tab; the keys themselves are bound on the window.
     if (*info.shortcut != '\0') text += '\t' + QString::fromLatin1(info.shortcut);
     QAction* action = menu->addAction(IconSets::Icon(icons.menu, info.iconKey), text);
@@ -44,8 +65,10 @@ void MainWindow::BuildMenus() {
 
   // QMainWindow deletes the menu bar it had.
   auto* bar = new QMenuBar(this);
+  QString taken;
   for (const MenuInfo& layout : MainMenus()) {
-    QMenu* menu = bar->addMenu(UiText(context_.language, "Menu", layout.titleKey));
+    QMenu* menu =
+        bar->addMenu(WithMnemonic(UiText(context_.language, "Menu", layout.titleKey), taken));
     AddEntries(menu, layout.entries, context_.icons, caption, run);
   }
   setMenuBar(bar);
