@@ -21,6 +21,14 @@ namespace pictorix {
 
 namespace {
 
+// How the desktop knows the program's windows: its desktop entry and icon.
+void SetApplicationIdentity() {
+  // The name of our desktop entry, so that desktops match the window to its entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.veltrano.pictorix"));
+  QApplication::setApplicationName(QStringLiteral("Pictorix"));
+  QApplication::setWindowIcon(ApplicationIcon());
+}
+
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -58,9 +66,7 @@ std::string NoDisplayMessage(const std::string& programName) {
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
                   const std::vector<std::string>& openPaths, InstanceLock& lock) {
   QApplication application(argc, argv);
-  // The name of our desktop entry, so that desktops match the window to its entry and icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("example.veltrano.pictorix"));
-  QApplication::setApplicationName(QStringLiteral("Pictorix"));
+  SetApplicationIdentity();
   return RunMainWindow(programFolder, openPaths, lock);
 }
 
@@ -71,7 +77,6 @@ int RunMainWindow(const std::string& programFolder, const std::vector<std::strin
   LoadSettings(settings, PrimaryDesktop());
 
   WindowResources resources(settings, programFolder);
-  QApplication::setWindowIcon(QIcon(":/pictorix/pictorix.svg"));
 
   RunState state;
   InputSet inputs;
@@ -93,6 +98,7 @@ int RunMainWindow(const std::string& programFolder, const std::vector<std::strin
 
 int RunUninstallMode(int argc, char** argv) {
   QApplication application(argc, argv);
+  SetApplicationIdentity();
   LanguageTable language;
   language.LoadLanguage("");
   // The prompt read no settings, so it writes none: storing the command-line defaults would
@@ -112,6 +118,7 @@ int RunScreenshotMode(int argc, char** argv, const std::string& programFolder,
   if (!std::filesystem::is_directory(folder, ec)) return 0;
 
   QApplication application(argc, argv);
+  SetApplicationIdentity();
   WindowResources resources(settings, programFolder);
   InputSet inputs;
   WindowContext context{settings,           state,           inputs,

@@ -40,6 +40,7 @@ constexpr LanguagePair kEnglishTable[] = {
     {"Preparing", "Preparing..."},
     {"Importing", "Importing..."},
     {"Converting", "Converting..."},
+    {"Checking for updates", "Checking for a new version..."},
 
     {"_GROUP_", "Msg"},
     {"Error", "Error"},

@@ -130,6 +130,24 @@ TEST_F(PreferencesTest, PageListShowsOnePageAndItsName) {
   EXPECT_EQ(RowOf("Watermark", "Font Effect").Find<QComboBox>()->itemText(2), "Strikethrough");
 }
 
+TEST_F(PreferencesTest, UnitDropDownsShowTheirWholeEntriesInsideThePage) {
+  PreferencesWindow& p = OpenPreferences();
+  int units = 0;
+  for (const auto& row : p.Rows()) {
+    if (row->Entry().shape != Shape::Number) continue;
+    QComboBox* unit = row->Find<QComboBox>();
+    ASSERT_NE(unit, nullptr);
+    ++units;
+    // Qt's own measure of what the entries need beside the arrow.
+    EXPECT_GE(unit->width(), unit->sizeHint().width()) << row->Entry().key;
+    EXPECT_GE(unit->width(), 70) << row->Entry().key;
+    EXPECT_LE(unit->geometry().right(), 420) << row->Entry().key;
+  }
+  EXPECT_GT(units, 10);
+  QComboBox* width = RowOf("Transform", "Image Width").Find<QComboBox>();
+  EXPECT_EQ(width->itemText(1), "percent");
+}
+
 TEST_F(PreferencesTest, BitsPerPixelOffersTheFormatsDepthsAndStoresAutoForTheRest) {
   for (const auto& [stored, shown, back] :
        {std::tuple{0, "Auto", 0}, std::tuple{8, "8", 8}, std::tuple{16, "", 0}}) {

@@ -85,9 +85,12 @@ TEST_F(WebWindowsTest, UpdateCheckAnswersWithTheBoxForTheServedVersion) {
     BoxRecorder recorder(/*yes=*/true);
     const OpenedUrls opened;
     CheckForUpdatesCommand(w);
-    // The answer arrives through the event loop: the window was never blocked by the fetch.
+    // The answer arrives through the event loop: the window was never blocked by the fetch, and
+    // the status bar says what is going on meanwhile.
     EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_EQ(w.StatusText(), "Checking for a new version...");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.boxes.empty(); }, 10000));
+    EXPECT_EQ(w.StatusText(), "Ready");
     unsetenv("PICTORIX_UPDATE_URL");
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].kind, c.kind);
@@ -162,17 +165,26 @@ TEST_F(WebWindowsTest, ConverterSearchOpensTheCataloguePageOrWarnsAboutEmptyFiel
 }
 
 TEST_F(WebWindowsTest, UninstallPromptOpensTheUninstallPageOnlyWhenTicked) {
-  for (const bool ticked : {true, false}) {
-    SCOPED_TRACE(ticked);
+  const std::function<void(UninstallPrompt&)> endings[] = {
+      [](UninstallPrompt& prompt) { QTest::mouseClick(prompt.NextButton(), Qt::LeftButton); },
+      [](UninstallPrompt& prompt) {
+        QTest::mouseClick(prompt.VisitBox(), Qt::LeftButton);
+        QTest::mouseClick(prompt.NextButton(), Qt::LeftButton);
+      },
+      [](UninstallPrompt& prompt) { QTest::keyClick(&prompt, Qt::Key_Escape); },
+  };
+  const QStringList expected[] = {{"https://www.veltrano.example/uninstall/pictorix/"}, {}, {}};
+  for (size_t i = 0; i < std::size(endings); ++i) {
+    SCOPED_TRACE(i);
     UninstallPrompt prompt(language);
     prompt.show();
+    // The prompt runs alone: its title bar shows the program's own icon.
+    EXPECT_FALSE(prompt.windowIcon().pixmap(32).isNull());
     const OpenedUrls opened;
     EXPECT_TRUE(prompt.VisitBox()->isChecked());
-    if (!ticked) QTest::mouseClick(prompt.VisitBox(), Qt::LeftButton);
-    QTest::mouseClick(prompt.NextButton(), Qt::LeftButton);
+    endings[i](prompt);
     EXPECT_FALSE(prompt.isVisible());
-    EXPECT_EQ(opened.urls, ticked ? QStringList{"https://www.veltrano.example/uninstall/pictorix/"}
-                                  : QStringList{});
+    EXPECT_EQ(opened.urls, expected[i]);
   }
 }
 

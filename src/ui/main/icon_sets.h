@@ -23,4 +23,7 @@ struct IconSets {
   }
 };
 
+// The program's own icon (the picture the desktop entry installs), for its windows' title bars.
+inline QIcon ApplicationIcon() { return QIcon(QStringLiteral(":/pictorix/pictorix.svg")); }
+
 }  // namespace pictorix

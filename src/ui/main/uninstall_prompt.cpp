@@ -8,12 +8,15 @@
 #include <QUrl>
 
 #include "platform/maker_info.h"
+#include "ui/main/icon_sets.h"
 #include "ui/main/ui_text.h"
 
 namespace pictorix {
 
 UninstallPrompt::UninstallPrompt(const LanguageTable& language) {
   setWindowTitle(UiText(language, "Uninstall", "Title"));
+  // It is the only window of its run: it carries the program's icon itself.
+  setWindowIcon(ApplicationIcon());
   // A title bar with the system menu and close button; the fixed size has nothing to maximise.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

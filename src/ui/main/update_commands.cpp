@@ -56,20 +56,29 @@ void CheckForUpdatesCommand(MainWindow& window, std::chrono::milliseconds waitLi
   if (const std::string reason = UnsupportedUrlReason(url); !reason.empty()) {
     std::fprintf(stderr, "pictorix: %s\n", reason.c_str());
   }
+  // The answer may take up to the wait limit: the status bar says why nothing seems to happen.
+  const QString checking = UiText(window.Context().language, "General", "Checking for updates");
+  const QString before = window.StatusText();
+  window.SetStatusText(checking);
   auto* watcher = new QFutureWatcher<std::string>(&window);
   watcher->setObjectName(kCheckWatcherName);
   // The watcher goes with the window, and the fetch with the watcher.
   std::stop_source stop;
   QObject::connect(watcher, &QObject::destroyed, [stop]() mutable { stop.request_stop(); });
-  QObject::connect(watcher, &QFutureWatcherBase::finished, &window, [&window, watcher] {
-    const std::string versionText = watcher->result();
-    // Unnamed before the box opens, so that a request from the box's own loop starts anew.
-    watcher->setObjectName(QString());
-    watcher->deleteLater();
-    // A window closed in the meantime waits for no answer.
-    if (!window.isVisible()) return;
-    ShowUpdateAnswer(window, JudgeVersionText(versionText, ProgramVersion));
-  });
+  QObject::connect(watcher, &QFutureWatcherBase::finished, &window,
+                   [&window, watcher, checking, before] {
+                     // Unless something else has been reported meanwhile, the status bar says what
+                     // it said.
+                     if (window.StatusText() == checking) window.SetStatusText(before);
+                     const std::string versionText = watcher->result();
+                     // Unnamed before the box opens, so that a request from the box's own loop
+                     // starts anew.
+                     watcher->setObjectName(QString());
+                     watcher->deleteLater();
+                     // A window closed in the meantime waits for no answer.
+                     if (!window.isVisible()) return;
+                     ShowUpdateAnswer(window, JudgeVersionText(versionText, ProgramVersion));
+                   });
   watcher->setFuture(QtConcurrent::run(
       [url, agent = TitleWithVersion(ProductTitle, ProgramVersion), waitLimit,
        token = stop.get_token()] { return FetchVersionText(url, agent, waitLimit, token); }));

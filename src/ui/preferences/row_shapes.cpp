@@ -29,6 +29,9 @@ namespace pictorix {
 namespace {
 
 constexpr int kValueX = 170;
+constexpr int kUnitX = 340;
+constexpr int kUnitWidth = 70;
+constexpr int kPageRight = 420;  // the narrowest page's inner width
 
 // The spin of a slider row. Whatever is typed is taken: it is read as a number (whole, or with
 // two decimals for hundredths) and clamped into the range as it is typed, so the trackbar
@@ -117,11 +120,15 @@ class NumberRow : public PrefRow {
     field_ = Place(new QLineEdit(page), {kValueX, y, 160, 20});
     // Digits only, as typed; a stored negative offset is still shown and read back.
     field_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field_));
-    unit_ = Place(new QComboBox(page), {340, y - 1, 70, 21});
+    unit_ = Place(new QComboBox(page), {kUnitX, y - 1, kUnitWidth, 21});
     for (const Choice& choice : entry.choices) {
       unit_->addItem(UiText(context.language, "Preferences", choice.text));
     }
     unit_->setCurrentIndex(0);
+    // Wide enough for its longest entry ("percent" does not fit the usual 70 pixels beside the
+    // arrow); it still ends inside the page.
+    unit_->resize(std::clamp(unit_->sizeHint().width(), kUnitWidth, kPageRight - kUnitX),
+                  unit_->height());
   }
   void Load(const Settings& settings) override {
     field_->setText(QString::number(IntValue(settings)));
