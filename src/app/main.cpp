@@ -2,6 +2,7 @@
 // the window front end.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/window_app.h"
@@ -19,6 +21,7 @@
 #include "i18n/text_format.h"
 #include "platform/console.h"
 #include "platform/draw_font.h"
+#include "platform/instance_handover.h"
 #include "platform/instance_lock.h"
 #include "settings/config_file.h"
 
@@ -58,6 +61,10 @@ std::vector<std::string> PathsToOpen(const std::vector<std::string>& parameters,
   return paths;
 }
 
+// One window runs per user. A second start hands its files and folders to that window (which
+// adds them as a drop would and comes to the front) and ends. A window that is still starting
+// is waited for until it listens, and one that is closing until it has gone: then this start
+// opens the window itself.
 int StartWindow(int argc, char** argv, const std::vector<std::string>& parameters) {
   if (!pictorix::HasWindowPlatform()) {
     std::fprintf(stderr, "%s\n", pictorix::NoDisplayMessage(ProgramName(argv[0])).c_str());
@@ -67,10 +74,21 @@ int StartWindow(int argc, char** argv, const std::vector<std::string>& parameter
   pictorix::EnsureFolder(dataFolder);
   const std::string title =
       pictorix::TitleWithVersion(pictorix::ProductTitle, pictorix::ProgramVersion);
-  pictorix::InstanceLock lock(pictorix::InstanceLockPath(dataFolder, title));
-  if (!lock.Held()) return 0;  // another window is open: a second one ends quietly
-  return pictorix::RunWindowMode(argc, argv, ProgramFolder(),
-                                 PathsToOpen(parameters, CurrentFolder()), lock);
+  const std::string lockPath = pictorix::InstanceLockPath(dataFolder, title);
+  const std::string socketPath = pictorix::HandoverSocketPath(dataFolder, title);
+  const std::vector<std::string> paths = PathsToOpen(parameters, CurrentFolder());
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::optional<pictorix::InstanceLock> lock;
+  for (;;) {
+    lock.emplace(lockPath);
+    if (lock->Held()) {
+      return pictorix::RunWindowMode(argc, argv, ProgramFolder(), paths, *lock, socketPath);
+    }
+    if (pictorix::HandOverToRunningWindow(socketPath, paths)) return 0;
+    // A window that neither listens nor ends: this start ends quietly, as it always did.
+    if (std::chrono::steady_clock::now() >= giveUp) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 // For tests only: PICTORIX_TEST_RANDOM_SEED fixes the run's random source, so that two runs

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "engine/run_state.h"
 #include "i18n/language_table.h"
@@ -11,6 +12,7 @@
 #include "platform/instance_lock.h"
 #include "settings/config_file.h"
 #include "ui/main/desktop.h"
+#include "ui/main/handover_server.h"
 #include "ui/main/icon_keys.h"
 #include "ui/main/main_window.h"
 #include "ui/main/screenshot_mode.h"
@@ -64,14 +66,15 @@ std::string NoDisplayMessage(const std::string& programName) {
 }
 
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
-                  const std::vector<std::string>& openPaths, InstanceLock& lock) {
+                  const std::vector<std::string>& openPaths, InstanceLock& lock,
+                  const std::string& handoverSocket) {
   QApplication application(argc, argv);
   SetApplicationIdentity();
-  return RunMainWindow(programFolder, openPaths, lock);
+  return RunMainWindow(programFolder, openPaths, lock, handoverSocket);
 }
 
 int RunMainWindow(const std::string& programFolder, const std::vector<std::string>& openPaths,
-                  InstanceLock& lock) {
+                  InstanceLock& lock, const std::string& handoverSocket) {
   Settings settings;
   settings.configPath = DefaultConfigPath();
   LoadSettings(settings, PrimaryDesktop());
@@ -85,10 +88,14 @@ int RunMainWindow(const std::string& programFolder, const std::vector<std::strin
                         resources.folders,  programFolder};
   MainWindow window(context);
   window.StartMainWindow();
+  // Stops listening with the window, before the lock is released below.
+  std::optional<HandoverServer> handover;
+  if (!handoverSocket.empty()) handover.emplace(window, handoverSocket);
   if (!openPaths.empty()) {
     QTimer::singleShot(0, &window, [&window, &openPaths] { window.HandleDroppedFiles(openPaths); });
   }
   QApplication::exec();
+  handover.reset();
   ShutDownWindow(window, settings);
   // The window is gone and its settings are on disk: a new start may open the next one while
   // this process winds down.

@@ -21,15 +21,17 @@ bool HasWindowPlatform();
 std::string NoDisplayMessage(const std::string& programName);
 
 // Runs the window until it is closed; `openPaths` (files and folders named on the command line,
-// absolute) are added to the list as if dropped. `lock` is released as soon as the closed
-// window's settings are written. Returns the exit status.
+// absolute) are added to the list as if dropped, and so are those of later starts, which hand
+// them over at `handoverSocket`. `lock` is released as soon as the closed window's settings are
+// written. Returns the exit status.
 int RunWindowMode(int argc, char** argv, const std::string& programFolder,
-                  const std::vector<std::string>& openPaths, InstanceLock& lock);
+                  const std::vector<std::string>& openPaths, InstanceLock& lock,
+                  const std::string& handoverSocket);
 
 // The same inside an application that already runs: config.ini, the window, its event loop and
-// the shutdown that releases `lock`.
+// the shutdown that releases `lock`. Without a socket path no later start is heard.
 int RunMainWindow(const std::string& programFolder, const std::vector<std::string>& openPaths,
-                  InstanceLock& lock);
+                  InstanceLock& lock, const std::string& handoverSocket = {});
 
 // "-U": the uninstall prompt, alone. Returns the exit status.
 int RunUninstallMode(int argc, char** argv);

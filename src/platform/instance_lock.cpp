@@ -22,11 +22,15 @@ void InstanceLock::Release() {
   held_ = false;
 }
 
-std::string InstanceLockPath(const std::string& dataFolder, const std::string& titleWithVersion) {
+std::string RuntimeFolder(const std::string& dataFolder) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string folder = (runtime != nullptr && runtime[0] == '/') ? runtime : dataFolder;
   if (!folder.ends_with('/')) folder += '/';
-  return folder + titleWithVersion + ".lock";
+  return folder;
+}
+
+std::string InstanceLockPath(const std::string& dataFolder, const std::string& titleWithVersion) {
+  return RuntimeFolder(dataFolder) + titleWithVersion + ".lock";
 }
 
 bool EnsureFolder(const std::string& folder) {

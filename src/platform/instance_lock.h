@@ -21,7 +21,10 @@ class InstanceLock {
   bool held_ = false;
 };
 
-// $XDG_RUNTIME_DIR (or the data folder when it is unset) + the title with version + ".lock".
+// $XDG_RUNTIME_DIR, or the data folder when it is unset; with a trailing "/".
+std::string RuntimeFolder(const std::string& dataFolder);
+
+// The runtime folder + the title with version + ".lock".
 std::string InstanceLockPath(const std::string& dataFolder, const std::string& titleWithVersion);
 
 // Creates every missing level of a folder path; false when it does not exist afterwards.

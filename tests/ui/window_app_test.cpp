@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QThreadPool>
@@ -12,7 +13,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
+#include "i18n/text_format.h"
+#include "platform/instance_handover.h"
 #include "platform/instance_lock.h"
 #include "settings/config_file.h"
 #include "support/local_http_server.h"
@@ -91,7 +95,8 @@ class ScopedEnv {
 // `whileOpen` gets the window once the event loop runs, and must close it.
 class WindowModeTest : public ::testing::Test {
  protected:
-  void Run(const std::string& configText, const std::function<void(MainWindow&)>& whileOpen) {
+  void Run(const std::string& configText, const std::function<void(MainWindow&)>& whileOpen,
+           const std::string& handoverSocket = {}) {
     const std::string dataFolder = dir.File("config/Veltrano/rastelin/");
     std::filesystem::create_directories(dataFolder);
     testing::WriteBytes(dataFolder + "config.ini", configText);
@@ -106,7 +111,7 @@ class WindowModeTest : public ::testing::Test {
       ADD_FAILURE() << "no main window";
       QApplication::closeAllWindows();
     });
-    EXPECT_EQ(RunMainWindow(dir.Path(), {}, lock), 0);
+    EXPECT_EQ(RunMainWindow(dir.Path(), {}, lock, handoverSocket), 0);
   }
 
   // No question about a scheduled check comes up.
@@ -147,6 +152,74 @@ TEST_F(WindowModeTest, AHugeSavedSizeOpensOnTheScreen) {
   EXPECT_LE(inner.height(), screen.height());
   EXPECT_GE(inner.width(), 510);
   EXPECT_EQ(frame.topLeft(), screen.topLeft());
+}
+
+// A second start while the window runs, as a file manager's "Open with" makes it: this test
+// process is the running window, the built program the second start.
+TEST_F(WindowModeTest, ASecondStartHandsItsFilesToTheRunningWindow) {
+  const std::string runtime = dir.File("runtime");
+  std::filesystem::create_directories(runtime);
+  std::filesystem::create_directories(dir.File("scans/deeper"));
+  for (const char* name : {"one.tif", "scans/page10.tif", "scans/deeper/z.tif"}) {
+    testing::WriteBytes(dir.File(name), "not really a TIFF");
+  }
+  const ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime);
+  const std::string title = TitleWithVersion(ProductTitle, ProgramVersion);
+  // The single-instance lock a start takes, held by the running window.
+  const InstanceLock held(InstanceLockPath(dir.Path(), title));
+  ASSERT_TRUE(held.Held());
+
+  QProcess start;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.File("other-config")));
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  start.setProcessEnvironment(environment);
+  start.setWorkingDirectory(QString::fromStdString(dir.Path()));
+  // Whatever happens, no start outlives the test.
+  const auto stop = [&start] {
+    if (start.state() != QProcess::NotRunning) {
+      start.kill();
+      start.waitForFinished();
+    }
+  };
+  const auto runStart = [&](const QStringList& arguments) {
+    start.start(PICTORIX_BINARY, arguments);
+    EXPECT_TRUE(start.waitForStarted());
+    // The window keeps answering while the start runs: the event loop turns here.
+    const bool ended =
+        QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000);
+    stop();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 0);
+  };
+
+  std::vector<std::string> rows;
+  bool raised = false;
+  Run(
+      kNeverAsk,
+      [&](MainWindow& window) {
+        // A relative path is taken from the start's folder; a missing one is left out.
+        runStart({"one.tif", QString::fromStdString(dir.File("scans")), "missing.tif"});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window.RowPaths().size() == 3 && !window.busy && !window.OpeningPaths(); },
+            10000));
+        rows = window.RowPaths();
+        // Without files a start only brings the window to the front.
+        window.showMinimized();
+        runStart({});
+        raised = QTest::qWaitFor([&] { return !window.isMinimized(); }, 10000);
+        EXPECT_EQ(window.RowPaths(), rows);
+        window.close();
+      },
+      HandoverSocketPath(dir.Path(), title));
+  stop();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], dir.File("one.tif"));
+  EXPECT_EQ(std::set<std::string>(rows.begin() + 1, rows.end()),
+            (std::set<std::string>{dir.File("scans/page10.tif"), dir.File("scans/deeper/z.tif")}));
+  EXPECT_TRUE(raised);
 }
 
 TEST(WindowStart, WithoutADisplayItSaysSoInOneLineAndFails) {
