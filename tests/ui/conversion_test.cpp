@@ -266,6 +266,18 @@ TEST_F(ConversionTest, ClosingTheMainWindowDuringARunAsksThenStopsAndCloses) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
   EXPECT_LT(w.Progress().ConvertedTotal(), 40);
   EXPECT_FALSE(w.busy);
+
+  // After a run, while the result is still shown, the close box closes without a question.
+  w.show();
+  w.closeAfterWork = false;
+  StartConversion(w);
+  auto* window = qobject_cast<ConversionWindow*>(w.WorkWindow());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->OkButton()->isEnabled(); }, 60000));
+  boxes.clear();
+  w.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }));
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ConversionTest, TheProgressWindowKeepsTheKeyboardAndReturnPressesOk) {

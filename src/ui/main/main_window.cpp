@@ -392,16 +392,21 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // During a run the close box asks the progress window's question; on Yes the run stops after
-  // the files in hand and the window closes then.
+  // the files in hand and the window closes then. After the run, while the progress window
+  // still shows the result, it closes that window and then itself.
   if (busy) {
     event->ignore();
-    if (workWindow_) {
-      workWindow_->AskToStop([this](bool yes) {
-        if (!yes) return;
-        closeAfterWork = true;
-        if (!busy) close();
-      });
+    if (!workWindow_) return;
+    if (!workWindow_->WorkRunning()) {
+      closeAfterWork = true;
+      workWindow_->close();
+      return;
     }
+    workWindow_->AskToStop([this](bool yes) {
+      if (!yes) return;
+      closeAfterWork = true;
+      if (!busy) close();
+    });
     return;
   }
   event->accept();
