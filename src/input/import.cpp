@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -23,8 +24,43 @@ struct FolderEntry {
   bool isFolder = false;
 };
 
-// The entries of `folder` in the order the file system returns them. Read in full first so
-// that no directory stays open while the tree below it is scanned.
+// True when `a` comes before `b` the way a file manager lists them: runs of digits compare
+// as numbers ("page2" before "page10"), letters without regard to case; names that still tie
+// ("page02" and "page2", "A" and "a") fall back to their bytes so that the order is total.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      // Compare the numbers without converting them, so that no length of digits overflows.
+      while (i < a.size() && a[i] == '0') ++i;
+      while (j < b.size() && b[j] == '0') ++j;
+      size_t endA = i;
+      size_t endB = j;
+      while (endA < a.size() && isDigit(a[endA])) ++endA;
+      while (endB < b.size() && isDigit(b[endB])) ++endB;
+      if (endA - i != endB - j) return endA - i < endB - j;
+      const int digits = a.compare(i, endA - i, b, j, endB - j);
+      if (digits != 0) return digits < 0;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    const unsigned char ca = static_cast<unsigned char>(lower(a[i]));
+    const unsigned char cb = static_cast<unsigned char>(lower(b[j]));
+    if (ca != cb) return ca < cb;
+    ++i;
+    ++j;
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();
+  return a < b;
+}
+
+// The entries of `folder`: its files in name order, then its subfolders in name order, as a
+// file manager shows them; the order the file system returns them in is arbitrary. Read in
+// full first so that no directory stays open while the tree below it is scanned.
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   std::vector<FolderEntry> entries;
   std::error_code ec;
@@ -33,6 +69,10 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     std::error_code typeError;
     entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
   }
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    if (a.isFolder != b.isFolder) return b.isFolder;
+    return NameBefore(a.name, b.name);
+  });
   return entries;
 }
 

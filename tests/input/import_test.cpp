@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -83,6 +85,34 @@ TEST_F(ImportTest, ScanFolderDescendsEveryLevelAndSurvivesALinkLoop) {
   EXPECT_EQ(ScanFolder(Context(), dir.File("tree/")), 2);
   EXPECT_EQ(Paths(inputs),
             (std::set<std::string>{dir.File("tree/a/b/c/deep.tif"), dir.File("tree/top.tif")}));
+}
+
+// Records the rows in the order the list shows them.
+class RowOrder : public InputListObserver {
+ public:
+  void RowAdded(const std::string& path) override { rows.push_back(path); }
+  std::string OutputFolderText() override { return "/out/"; }
+  void ShowOutputFolders(const OutputFolderChoices&) override {}
+  std::vector<std::string> rows;
+};
+
+TEST_F(ImportTest, FoldersAreImportedInNameOrderWithNumbersComparedAsNumbers) {
+  // Created in neither order, so that no file system hands them over sorted by chance; by bytes
+  // "page10" would come before "page2", "Page3" before "page1" and "sub10" before "sub9".
+  for (const char* name :
+       {"in/sub10/b.tif", "in/page10.tif", "in/sub9/x.tif", "in/Page3.tif", "in/page2.tif",
+        "in/zeta.tif", "in/sub9/a2.tif", "in/page1.tif", "in/sub9/a10.tif", "in/page02.tif"}) {
+    File(name);
+  }
+  const std::vector<std::string> expected = {
+      "page1.tif", "page02.tif",  "page2.tif",    "Page3.tif",  "page10.tif",
+      "zeta.tif",  "sub9/a2.tif", "sub9/a10.tif", "sub9/x.tif", "sub10/b.tif"};
+  RowOrder order;
+  state.importBaseFolder = dir.File("in/");
+  FolderImportWorker(Context(&order), progress);
+  std::vector<std::string> rows;
+  for (const std::string& row : order.rows) rows.push_back(row.substr(dir.File("in/").size()));
+  EXPECT_EQ(rows, expected);
 }
 
 TEST_F(ImportTest, AFolderReachedThroughManyLinksIsImportedOnce) {
