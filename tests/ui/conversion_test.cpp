@@ -172,6 +172,21 @@ TEST_F(ConversionTest, TimeTextOnlyAboveFourFiles) {
   EXPECT_FALSE(many.OkButton()->isEnabled());
 }
 
+TEST_F(ConversionTest, TheTimeLeftFollowsTheFilesFinishedBeforeTheOneInHand) {
+  MainWindow& w = Open();
+  AddFiles(w, 10);
+  ConversionWindow window(w);
+  // The first file in hand: nothing finished, nothing to go by.
+  window.ShowProgress({1, "in0.tif", 0}, 0);
+  EXPECT_EQ(window.TimeText()->text(), "Time Remaining: Unknown");
+  // The second in hand after 2.5 s: one file took 2.5 s, nine are still to do.
+  window.ShowProgress({2, "in1.tif", 2500}, 2500);
+  EXPECT_EQ(window.TimeText()->text(), "Time Remaining: 00:00:22");
+  // The sixth in hand after 10 s of work: five files at 2 s each, five still to do.
+  window.ShowProgress({6, "in5.tif", 1000}, 10000);
+  EXPECT_EQ(window.TimeText()->text(), "Time Remaining: 00:00:10");
+}
+
 // Runs the conversion; `during` is called on the progress window while the worker runs, and
 // the window is read when the run ended, before OK is pressed.
 struct Outcome {

@@ -132,6 +132,10 @@ void ConversionWindow::Poll() {
   }
   const ProgressSnapshot now = owner_.Progress().Read();
   if (now.index <= shown_) return;
+  ShowProgress(now, worked_.WorkedMs(clock_.elapsed()));
+}
+
+void ConversionWindow::ShowProgress(const ProgressSnapshot& now, int64_t workedMs) {
   shown_ = now.index;
   const LanguageTable& language = owner_.Context().language;
   setWindowTitle(UiText(language, "Dialog", "Convert Progress") + " " + ProgressText(now.index));
@@ -139,7 +143,8 @@ void ConversionWindow::Poll() {
   if (kTextWidth < file.size() * charWidth_) file = ShortenMiddle(file, fitCharacters_);
   fileText_->setText(file);
   if (showTime_ && now.lastDuration != 0) {
-    const int64_t left = RemainingMs(worked_.WorkedMs(clock_.elapsed()), now.index - 1, total_);
+    // The file in hand is not finished: only those before it tell the pace.
+    const int64_t left = RemainingMs(workedMs, now.index - 1, total_);
     timeText_->setText(QString::fromStdString(FormatText(
         language.LookupText("Dialog", "Time Remaining"), FormatDuration(left).toStdString())));
   }

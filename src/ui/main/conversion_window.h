@@ -10,6 +10,7 @@
 
 #include "batch/conversion_run.h"
 #include "batch/helper_options.h"
+#include "batch/progress_share.h"
 #include "ui/main/progress_text.h"
 #include "ui/main/stoppable_dialog.h"
 
@@ -45,6 +46,10 @@ class ConversionWindow : public StoppableDialog {
   QPushButton* DetailsButton() const { return details_; }
   QPlainTextEdit* FailureList() const { return failureList_; }
   bool WorkRunning() const override { return workerKnown_; }
+
+  // Shows the run as `now` tells it after `workedMs` of work; the poll calls it with what the
+  // worker published, tests with a state of their making.
+  void ShowProgress(const ProgressSnapshot& now, int64_t workedMs);
 
  protected:
   // The time the stop question is open is no work: it stays out of the time left.
