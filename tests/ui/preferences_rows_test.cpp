@@ -87,6 +87,20 @@ TEST_F(PreferencesTest, DependentRowsAndSubPagesFollowTheirDrivingControl) {
     EXPECT_EQ(shown("Watermark/text"), text) << type;
     EXPECT_EQ(shown("Watermark/image"), image) << type;
   }
+  // Each "Scale:" row follows its own sub-page's "Size:" drop-down. The drop-downs offer only
+  // "Fixed"; a second entry stands in for the sizes that would show the rows.
+  for (const char* key : {"Text Size", "Image Size"}) {
+    RowOf("Watermark", key).Find<QComboBox>()->addItem("Proportional");
+  }
+  for (const auto& [textSize, imageSize] :
+       {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{0, 0}}) {
+    choose("Watermark", "Text Size", textSize);
+    choose("Watermark", "Image Size", imageSize);
+    EXPECT_EQ(!RowOf("Watermark", "Text Scale").Caption()->isHidden(), textSize == 1)
+        << textSize << " " << imageSize;
+    EXPECT_EQ(!RowOf("Watermark", "Image Scale").Caption()->isHidden(), imageSize == 1)
+        << textSize << " " << imageSize;
+  }
   for (const auto& [stamp, custom] :
        {std::pair{2, true}, std::pair{1, false}, std::pair{0, false}}) {
     choose("Advanced", "File Timestamp", stamp);
