@@ -4,10 +4,12 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "engine/convert_file.h"
 #include "engine/stages/geometry_stages.h"
@@ -53,6 +55,12 @@ const OrientationCase kOrientations[] = {
     {8, true, [](int, int y, int w) { return w - 1 - y; }, [](int x, int, int) { return x; }},
 };
 
+// Horizontal and vertical resolution of a page, in whole dots per inch.
+std::pair<long, long> Dpi(const Bitmap& page) {
+  return {std::lround(FreeImage_GetDotsPerMeterX(page.get()) * 0.0254),
+          std::lround(FreeImage_GetDotsPerMeterY(page.get()) * 0.0254)};
+}
+
 TEST(PageOrientation, EveryTagValueShowsThePictureUprightUnlessSwitchedOff) {
   testing::TempDir dir;
   for (const OrientationCase& c : kOrientations) {
@@ -61,6 +69,7 @@ TEST(PageOrientation, EveryTagValueShowsThePictureUprightUnlessSwitchedOff) {
     page.width = c.sideways ? 2 : 3;
     page.height = c.sideways ? 3 : 2;
     page.orientation = c.orientation;
+    page.resolutionUnit = RESUNIT_INCH;  // 150 x 75 dpi, as stored
     page.pixels.assign(3 * 6, '\0');
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) {
@@ -82,12 +91,15 @@ TEST(PageOrientation, EveryTagValueShowsThePictureUprightUnlessSwitchedOff) {
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(shown[0], x, y), kShown[y][x]) << x << "," << y;
     }
+    // A page scanned sideways had its resolution measured sideways too.
+    EXPECT_EQ(Dpi(shown[0]), c.sideways ? std::make_pair(75L, 150L) : std::make_pair(150L, 75L));
 
     // Switched off, the page keeps the order its rows are stored in.
     settings.tiffOrientation = 0;
     std::vector<Bitmap> stored = ConvertedPages(settings, path);
     ASSERT_EQ(stored.size(), 1u);
     ASSERT_EQ(WidthOf(stored[0]), static_cast<int>(page.width));
+    EXPECT_EQ(Dpi(stored[0]), std::make_pair(150L, 75L));
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) {
         EXPECT_EQ(PixelAt(stored[0], c.storedX(x, y, page.width), c.storedY(x, y, page.height)),
@@ -313,6 +325,112 @@ TEST(SecondDecoder, ReadsWhatFreeImageCannotAndFailsCleanlyOnTheRest) {
   pages = ConvertedPages(testing::DefaultSettings(), dir.File("garbled.tif"), &failure);
   EXPECT_TRUE(pages.empty());
   EXPECT_EQ(failure, "unreadable data on page 1");
+}
+
+// Codes packed most significant bit first, `bits` each, rows starting on a byte.
+std::string PackCodes(const std::vector<uint32_t>& codes, int bits) {
+  std::string packed((codes.size() * bits + 7) / 8, '\0');
+  for (size_t i = 0; i < codes.size(); ++i) {
+    for (int b = 0; b < bits; ++b) {
+      if ((codes[i] >> (bits - 1 - b) & 1) == 0) continue;
+      const size_t bit = i * bits + b;
+      packed[bit / 8] = static_cast<char>(packed[bit / 8] | 0x80 >> bit % 8);
+    }
+  }
+  return packed;
+}
+
+// Pages the second decoder reads sample by sample (an extra channel keeps libtiff's own RGBA
+// reader away) span the whole 8-bit range whatever their sample size: the largest code is white
+// exactly, and each code in between keeps its place.
+TEST(SecondDecoder, EverySampleSizeSpansBlackToWhiteExactly) {
+  testing::TempDir dir;
+  const struct {
+    uint16_t bits;
+    uint16_t photometric;
+    std::vector<uint32_t> codes;  // grey codes of a one-row page
+    std::vector<int> levels;      // what each becomes
+  } cases[] = {
+      {2, PHOTOMETRIC_MINISBLACK, {0, 1, 2, 3}, {0, 85, 170, 255}},
+      {4, PHOTOMETRIC_MINISBLACK, {0, 1, 7, 15}, {0, 17, 119, 255}},
+      {4, PHOTOMETRIC_MINISWHITE, {0, 5, 15}, {255, 170, 0}},
+      {8, PHOTOMETRIC_MINISBLACK, {0, 1, 128, 254, 255}, {0, 1, 128, 254, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, photometric " + std::to_string(c.photometric));
+    LibtiffPage page;
+    page.width = static_cast<uint32_t>(c.codes.size());
+    page.height = 1;
+    page.photometric = c.photometric;
+    page.samplesPerPixel = 2;
+    page.bitsPerSample = c.bits;
+    page.extraSamples = {EXTRASAMPLE_UNSPECIFIED};
+    std::vector<uint32_t> samples;
+    for (const uint32_t code : c.codes) samples.insert(samples.end(), {code, 0});
+    page.pixels = PackCodes(samples, c.bits);
+    const std::string path = dir.File("levels.tif");
+    ASSERT_TRUE(testing::WriteLibtiff(path, {page}));
+    std::string failure;
+    const std::vector<Bitmap> pages = ConvertedPages(testing::DefaultSettings(), path, &failure);
+    ASSERT_EQ(pages.size(), 1u) << failure;
+    ASSERT_TRUE(pages[0]) << failure;
+    for (size_t x = 0; x < c.levels.size(); ++x) {
+      const int level = c.levels[x];
+      EXPECT_EQ(PixelAt(pages[0], static_cast<int>(x), 0), (Rgb{level, level, level})) << x;
+    }
+  }
+}
+
+// A YCbCr page in separate planes, its chroma at half the resolution both ways (FreeImage reads
+// none of these): every 2 x 2 block keeps its own colour, not only its brightness.
+TEST(SecondDecoder, SubsampledYCbCrPlanesKeepEachBlocksColour) {
+  const Rgb blocks[2][2] = {{{255, 0, 0}, {0, 0, 255}}, {{0, 160, 0}, {250, 220, 40}}};
+  const auto clampCode = [](double v) {
+    return static_cast<char>(std::lround(std::clamp(v, 0.0, 255.0)));
+  };
+  std::string luma(16, '\0'), blueDiff(4, '\0'), redDiff(4, '\0');
+  for (int by = 0; by < 2; ++by) {
+    for (int bx = 0; bx < 2; ++bx) {
+      const Rgb& c = blocks[by][bx];
+      const double y = 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue;
+      blueDiff[by * 2 + bx] = clampCode(128 + (c.blue - y) / 1.772);
+      redDiff[by * 2 + bx] = clampCode(128 + (c.red - y) / 1.402);
+      for (int r = 0; r < 2; ++r) {
+        for (int x = 0; x < 2; ++x) luma[(2 * by + r) * 4 + 2 * bx + x] = clampCode(y);
+      }
+    }
+  }
+  testing::TempDir dir;
+  const std::string path = dir.File("planes.tif");
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  float reference[6] = {0, 255, 128, 255, 128, 255};
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 4);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+  TIFFSetField(tiff, TIFFTAG_REFERENCEBLACKWHITE, reference);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+  bool written = TIFFWriteRawStrip(tiff, 0, luma.data(), 16) == 16 &&
+                 TIFFWriteRawStrip(tiff, 1, blueDiff.data(), 4) == 4 &&
+                 TIFFWriteRawStrip(tiff, 2, redDiff.data(), 4) == 4;
+  written = TIFFWriteDirectory(tiff) && written;
+  TIFFClose(tiff);
+  ASSERT_TRUE(written);
+
+  std::string failure;
+  const std::vector<Bitmap> pages = ConvertedPages(testing::DefaultSettings(), path, &failure);
+  ASSERT_EQ(pages.size(), 1u) << failure;
+  ASSERT_TRUE(pages[0]) << failure;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_LE(Distance(PixelAt(pages[0], x, y), blocks[y / 2][x / 2]), 3) << x << "," << y;
+    }
+  }
 }
 
 // Sets a SHORT entry of the first directory of a little-endian classic TIFF, as a fuzzer would.
