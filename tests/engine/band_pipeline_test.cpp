@@ -158,6 +158,87 @@ TEST_F(BandPipelineTest, RowStagesWriteTheBytesOfTheWholePicturePath) {
   }
 }
 
+// A page of four megapixels and more is converted like the small ones: every stage that
+// changes the picture shows in the file written, on the streamed road and on the whole one.
+TEST_F(BandPipelineTest, ALargePageGetsEveryStageItAsksFor) {
+  // 2048 x 2048 grey, a ramp from black at the left to 127 at the right: mirrored, it is not
+  // the same as inverted.
+  constexpr int kSide = 2048;
+  testing::LibtiffPage page;
+  page.width = page.height = kSide;
+  page.photometric = PHOTOMETRIC_MINISBLACK;
+  page.samplesPerPixel = 1;
+  page.rowsPerStrip = 64;
+  std::string row(kSide, '\0');
+  for (int x = 0; x < kSide; ++x) row[x] = static_cast<char>(x / 16);
+  for (int y = 0; y < kSide; ++y) page.pixels += row;
+  const std::string input = dir_.File("ramp.tif");
+  ASSERT_TRUE(testing::WriteLibtiff(input, {page}));
+
+  // The grey level at column x of the middle row, and the spread of the levels around it.
+  struct Probe {
+    int x;
+    int level;
+  };
+  const struct {
+    const char* name;
+    std::function<void(Settings&)> set;
+    std::vector<Probe> probes;
+    int spreadAt = -1;  // a column where the levels must spread from black to white
+  } cases[] = {
+      {"frame",
+       [](Settings& s) {
+         s.doFrame = 1;
+         s.solidLeft = 32, s.solidRight = s.solidTop = s.solidBottom = 0;
+         s.solidLeftColor = "FFFFFF";
+         s.solidOpacity = 255;
+       },
+       {{8, 255}, {1024, 64}}},
+      {"inverted",
+       [](Settings& s) { s.doImageColorCorrection = 1, s.imageInvert = 1; },
+       {{8, 255}, {2040, 128}}},
+      {"threshold",
+       [](Settings& s) { s.doImageThreshold = 1, s.imageThreshold = 64; },
+       {{700, 0}, {1400, 255}}},
+      {"mirrored", [](Settings& s) { s.doImageFlipHorizontal = 1; }, {{8, 127}, {2040, 0}}},
+      {"Bayer dither",
+       [](Settings& s) { s.doImageDither = 1, s.imageDitherAlgorithm = 1; },
+       {},
+       1024},
+  };
+  for (const bool inBands : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inBands ? ", in bands" : ", whole"));
+      settings_ = testing::DefaultSettings();
+      c.set(settings_);
+      const std::string out = dir_.Path() + "out" + std::to_string(runs_++) + "/";
+      std::filesystem::create_directory(out);
+      state_ = testing::JpegRun(settings_, out, input);
+      // Streamed, or held whole: a memory limit of one byte refuses every page held whole.
+      state_.streamingMinPixels = inBands ? 1 : 0;
+      if (inBands) state_.memoryLimitBytes = 1;
+      ASSERT_TRUE(ConvertFile(settings_, state_, testing::DrawingContext()))
+          << state_.failureReason;
+      const Bitmap written = testing::LoadImage(out + "ramp.jpg");
+      ASSERT_TRUE(written);
+      for (const Probe& probe : c.probes) {
+        EXPECT_NEAR(testing::PixelAt(written, probe.x, kSide / 2).red, probe.level, 6) << probe.x;
+      }
+      if (c.spreadAt >= 0) {
+        int darkest = 255, lightest = 0;
+        for (int y = kSide / 2; y < kSide / 2 + 8; ++y) {
+          for (int x = c.spreadAt; x < c.spreadAt + 8; ++x) {
+            darkest = std::min(darkest, testing::PixelAt(written, x, y).red);
+            lightest = std::max(lightest, testing::PixelAt(written, x, y).red);
+          }
+        }
+        EXPECT_LT(darkest, 40);
+        EXPECT_GT(lightest, 215);
+      }
+    }
+  }
+}
+
 // The stretch of 16-bit grey rises from black at the page's lowest value to white at its highest
 // and stays white above it (found by fuzzing: the levels above the highest overflowed a byte).
 TEST(GreyStretch, RisesFromBlackToWhiteAndStaysWhite) {
