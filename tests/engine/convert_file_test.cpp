@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/encode/output_file.h"
@@ -189,6 +194,38 @@ TEST(CommitTemporary, CrossesFileSystems) {
   EXPECT_EQ(testing::ReadBytes(dir.File("photo.jpg")), "jpeg bytes");
   EXPECT_EQ(FileNames(dir.Path()), Names{"photo.jpg"});
   EXPECT_TRUE(FileNames(shm.Path()).empty());
+}
+
+// In a folder several users write to, a temporary may belong to another user's conversion that
+// still runs: asked whether that process lives, the system answers "not permitted", and the file
+// stays. Only the temporaries of processes that are gone are removed.
+TEST(RemoveStaleTemporaries, RemovesOnlyThoseOfProcessesThatAreGone) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  // Another user's running process: this one, seen from a child that gives up root; else init.
+  const pid_t foreign = getuid() == 0 ? getpid() : 1;
+  const auto temporaryOf = [](pid_t owner) {
+    return ".pictorix-" + std::to_string(owner) + "-3.tmp";
+  };
+  for (const std::string& name : {temporaryOf(gone), temporaryOf(foreign), std::string("a.jpg")}) {
+    testing::WriteBytes(dir.File(name), "partial");
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (kill(foreign, 0) == 0 || errno != EPERM) _exit(77);
+    _exit(RemoveStaleTemporaries(dir.Path()));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no running process of another user at hand";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(FileNames(dir.Path()), (Names{temporaryOf(foreign), "a.jpg"}));
 }
 
 TEST_F(ConvertFileTest, AMaskThatLeavesTheOutputFolderWritesNothingThere) {
