@@ -23,7 +23,9 @@ struct ServedCase {
 TEST(FetchVersionText, JudgesWhatTheServerAnswers) {
   const ServedCase cases[] = {
       {"newer, with blanks", kHeaders + "  311 \r\n", UpdateAnswer::NewUpdate},
+      // Only the first three characters count: these are versions 3.1.1 and 3.0.9.
       {"four digits", kHeaders + "3115", UpdateAnswer::NewUpdate},
+      {"four digits, older", kHeaders + "3095", UpdateAnswer::NoUpdate},
       {"same", kHeaders + "310", UpdateAnswer::NoUpdate},
       {"older", kHeaders + "250\n", UpdateAnswer::NoUpdate},
       {"body ends at the second blank line", kHeaders + "300\r\n\r\n999", UpdateAnswer::NoUpdate},
