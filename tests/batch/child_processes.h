@@ -17,8 +17,8 @@ namespace pictorix::testing {
 
 inline void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
-// The ids of the processes whose parent is this process.
-inline std::vector<pid_t> ChildProcesses() {
+// The ids of the processes whose parent is `parent` (this process by default).
+inline std::vector<pid_t> ChildProcesses(pid_t parent = getpid()) {
   std::vector<pid_t> children;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return children;
@@ -34,12 +34,23 @@ inline std::vector<pid_t> ChildProcesses() {
     if (close == std::string::npos) continue;
     std::istringstream rest(line.substr(close + 1));
     char state = 0;
-    long parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid()) children.push_back(static_cast<pid_t>(pid));
+    long parentId = 0;
+    rest >> state >> parentId;
+    if (parentId == parent) children.push_back(static_cast<pid_t>(pid));
   }
   closedir(proc);
   return children;
+}
+
+// Whether the running process `pid` ignores `signal`, as /proc says.
+inline bool IgnoresSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigIgn:")) continue;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    return (ignored >> (signal - 1) & 1) != 0;
+  }
+  return false;
 }
 
 }  // namespace pictorix::testing

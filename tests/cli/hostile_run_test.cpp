@@ -24,6 +24,7 @@
 #include "engine/image_library.h"
 #include "support/console_lines.h"
 #include "support/run_program.h"
+#include "support/started_program.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
 
@@ -208,19 +209,23 @@ TEST_F(HostileRunTest, FailedFilesAreSummedUpOnStandardErrorWithTheirCommonestRe
 TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {
   const struct {
     int signal;
+    bool toGroup;         // as a terminal sends Ctrl+C: to the run and its helpers alike
     bool ignoredAtStart;  // as nohup, or a script's background job, starts the program
     int exitCode;
     std::string lastLine;
+    std::string slowOutcome;
   } cases[] = {
-      {SIGTERM, false, 143, "Conversion stopped"},
-      {SIGINT, false, 130, "Conversion stopped"},
-      {SIGHUP, false, 129, "Conversion stopped"},
-      {SIGQUIT, false, 131, "Conversion stopped"},
+      {SIGTERM, false, false, 143, "Conversion stopped", "interrupted"},
+      {SIGINT, false, false, 130, "Conversion stopped", "interrupted"},
+      {SIGINT, true, false, 130, "Conversion stopped", "interrupted"},
+      {SIGHUP, false, false, 129, "Conversion stopped", "interrupted"},
+      {SIGQUIT, true, false, 131, "Conversion stopped", "interrupted"},
       // Not stopped: the slow file runs out of time and the run ends as usual.
-      {SIGHUP, true, 2, "Files converted: 1 of 2"},
+      {SIGHUP, false, true, 2, "Files converted: 1 of 2", "timed out after 3 s"},
   };
-  for (const auto& [signal, ignoredAtStart, exitCode, lastLine] : cases) {
-    SCOPED_TRACE(strsignal(signal) + std::string(ignoredAtStart ? ", ignored at start" : ""));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal) + std::string(c.toGroup ? " to the group" : "") +
+                 (c.ignoredAtStart ? ", ignored at start" : ""));
     fs::remove_all(dir.File("out"));
     fs::create_directories(dir.File("out"));
     ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/a.tif"), 1));
@@ -228,46 +233,53 @@ TEST_F(HostileRunTest, ASignalStopsTheRunAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/slow.tif"), 2));
     setenv("PICTORIX_TEST_HELPER_SLEEP", "slow.tif", 1);
 
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t run = fork();
-    if (run == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDERR_FILENO);
-      if (chdir(dir.Path().c_str()) != 0) _exit(127);
-      for (const auto& c : cases) std::signal(c.signal, SIG_DFL);
-      if (ignoredAtStart) std::signal(signal, SIG_IGN);
-      // Only the run that goes on needs the slow file to end; the others must not race it.
-      execl(PICTORIX_BINARY, PICTORIX_BINARY, "-i", "in", "-o", "out", "--jobs=2",
-            ignoredAtStart ? "--file-timeout=3" : "--file-timeout=0", nullptr);
-      _exit(127);
-    }
-    close(output[1]);
-    // The slow file's temporary file is there once a.jpg stands under its final name beside a
-    // temporary file, or once two are there (a.jpg's waits when the slow file comes first in
-    // the list). A single one before a.jpg may be a.jpg's own, renamed a moment later.
+    // Only the run that goes on needs the slow file to end; the others must not race it.
+    testing::StartedProgram run(PICTORIX_BINARY,
+                                {"-d", "-i", "in", "-o", "out", "--jobs=2",
+                                 c.ignoredAtStart ? "--file-timeout=3" : "--file-timeout=0"},
+                                dir.Path(), [&] {
+                                  for (const auto& other : cases)
+                                    std::signal(other.signal, SIG_DFL);
+                                  if (c.ignoredAtStart) std::signal(c.signal, SIG_IGN);
+                                });
+    ASSERT_TRUE(run.Started());
+    // The slow file is in hand once the run names it and its temporary file is there: once
+    // a.jpg stands under its final name beside a temporary file, or once two are there (a.jpg's
+    // waits when the slow file comes first in the list). A single one before a.jpg may be
+    // a.jpg's own, renamed a moment later.
+    const std::string slowInHand = "Processing: " + dir.File("in/slow.tif") + "\n";
     auto slowFileStarted = [&] {
       const bool aDone = fs::exists(dir.File("out/a.jpg"));  // looked at first, as it only grows
       const size_t temporaries = LeftOvers(dir.File("out")).size();
-      return temporaries >= 2 || (aDone && temporaries == 1);
+      return (temporaries >= 2 || (aDone && temporaries == 1)) &&
+             run.PrintedSoFar().find(slowInHand) != std::string::npos;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!slowFileStarted() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(slowFileStarted()) << "the slow file never started";
-    kill(run, signal);
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
-    close(output[0]);
-    int status = 0;
-    waitpid(run, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << printed;
-    EXPECT_EQ(WEXITSTATUS(status), exitCode);
-    EXPECT_TRUE(printed.ends_with(lastLine + "\n")) << printed;
+    ASSERT_TRUE(slowFileStarted()) << "the slow file never started\n" << run.PrintedSoFar();
+    if (c.toGroup) {
+      // The helpers let the terminal's keys pass them by: the run alone decides how it ends, so
+      // that the file in hand is reported as interrupted, not as a helper that crashed.
+      const std::vector<pid_t> helpers = testing::ChildProcesses(run.Id());
+      EXPECT_EQ(helpers.size(), 2u);
+      for (const pid_t helper : helpers) {
+        for (const int stop : {SIGINT, SIGQUIT, SIGHUP}) {
+          EXPECT_TRUE(testing::IgnoresSignal(helper, stop)) << strsignal(stop);
+        }
+      }
+      run.SignalGroup(c.signal);
+    } else {
+      run.Signal(c.signal);
+    }
+    const testing::ProgramResult result = run.Finish();
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_TRUE(result.out.ends_with(c.lastLine + "\n")) << result.out;
+    const auto outcomes = Outcomes(result.lines);
+    const auto slow = outcomes.find(dir.File("in/slow.tif"));
+    ASSERT_NE(slow, outcomes.end()) << result.out;
+    EXPECT_EQ(slow->second, c.slowOutcome);
     EXPECT_TRUE(LeftOvers(dir.Path()).empty());
     EXPECT_TRUE(testing::ChildProcesses().empty());
   }
