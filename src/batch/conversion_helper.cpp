@@ -57,19 +57,22 @@ void LimitMemory(int64_t bytes) {
 // the helper left behind.
 //   PICTORIX_TEST_HELPER_ABORT  the helper aborts, as on a crash in a decoder
 //   PICTORIX_TEST_HELPER_SLEEP  the helper stops answering, as in an endless decoder loop
+//   PICTORIX_TEST_HELPER_PAUSE  the helper takes half a second more, as on a large page
 class TestFaults {
  public:
   TestFaults()
       : abortOn_(Read("PICTORIX_TEST_HELPER_ABORT")),
-        sleepOn_(Read("PICTORIX_TEST_HELPER_SLEEP")) {}
+        sleepOn_(Read("PICTORIX_TEST_HELPER_SLEEP")),
+        pauseOn_(Read("PICTORIX_TEST_HELPER_PAUSE")) {}
 
   void AfterFirstPage(const std::string& inputPath) const {
-    if (abortOn_.empty() && sleepOn_.empty()) return;
+    if (abortOn_.empty() && sleepOn_.empty() && pauseOn_.empty()) return;
     const std::string name = FileNamePart(inputPath);
     if (name == abortOn_) std::abort();
     if (name == sleepOn_) {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
+    if (name == pauseOn_) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
  private:
@@ -79,6 +82,7 @@ class TestFaults {
   }
   std::string abortOn_;
   std::string sleepOn_;
+  std::string pauseOn_;
 };
 
 }  // namespace

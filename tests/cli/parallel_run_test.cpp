@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "batch/child_processes.h"
+#include "batch/helper_pool.h"
 #include "cli/help_text.h"
 #include "engine/bitmap.h"
 #include "engine/encode/output_file.h"
@@ -19,6 +23,7 @@
 #include "input/input_set.h"
 #include "support/console_lines.h"
 #include "support/run_program.h"
+#include "support/started_program.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
 
@@ -77,7 +82,8 @@ class ParallelRunTest : public ::testing::Test {
   }
 
   static constexpr const char* kFaults[] = {
-      "PICTORIX_TEST_HELPER_ABORT", "PICTORIX_TEST_HELPER_SLEEP", "PICTORIX_TEST_RANDOM_SEED"};
+      "PICTORIX_TEST_HELPER_ABORT", "PICTORIX_TEST_HELPER_SLEEP", "PICTORIX_TEST_HELPER_PAUSE",
+      "PICTORIX_TEST_RANDOM_SEED"};
   testing::TempDir dir;
 };
 
@@ -177,6 +183,68 @@ TEST_F(ParallelRunTest, AHelperThatFailsCostsOnlyItsOwnFile) {
     }
     EXPECT_FALSE(fs::exists(dir.File("out/bad.jpg")));
     EXPECT_FALSE(fs::exists(dir.File("out/bad[1].jpg")));
+    ExpectNothingLeft();
+  }
+}
+
+// "--file-timeout" counts seconds: a file that takes half a second more than usual is well
+// within five of them, however quick the other files are.
+TEST_F(ParallelRunTest, TheFileTimeoutCountsSeconds) {
+  ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/quick.tif"), 1));
+  ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/slow.tif"), 1));
+  const testing::ProgramResult result =
+      Run({"--jobs=2", "--file-timeout=5"}, {{"PICTORIX_TEST_HELPER_PAUSE", "slow.tif"}});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(Contains(result.lines, "Files converted: 2 of 2")) << result.out;
+  EXPECT_TRUE(fs::exists(dir.File("out/slow.jpg")));
+  ExpectNothingLeft();
+}
+
+// However the walk orders the files, a run starts as many helpers as it may: one per processor
+// core or as many as "--jobs" asks, no more than there are files, and no more than the memory
+// budget holds with each helper's limit. They are all there once the first file is in hand.
+TEST_F(ParallelRunTest, AsManyHelpersAsCoresJobsFilesAndMemoryAllow) {
+  const int64_t budgetMb = MemoryBudgetBytes() >> 20;
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    int files;
+    size_t helpers;
+  } cases[] = {
+      // Each helper takes at least 512 MB of the budget by default.
+      {"one per core",
+       {},
+       6,
+       static_cast<size_t>(
+           std::min<int64_t>({DefaultHelperCount(), 6, std::max<int64_t>(budgetMb / 512, 1)}))},
+      {"as asked", {"--jobs=3"}, 6, 3},
+      {"one per file", {"--jobs=5"}, 2, 2},
+      {"memory for two", {"--jobs=4", "--memory-limit=" + std::to_string(budgetMb / 2)}, 6, 2},
+      {"memory for one", {"--jobs=4", "--memory-limit=" + std::to_string(budgetMb + 1)}, 6, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.File("in"));
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("in"));
+    fs::create_directories(dir.File("out"));
+    for (int i = 0; i < c.files; ++i) {
+      ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/f" + std::to_string(i) + ".tif"), 1));
+    }
+    // One file never ends, so the run keeps its helpers until it is told to stop.
+    setenv("PICTORIX_TEST_HELPER_SLEEP", "f0.tif", 1);
+    std::vector<std::string> arguments = {"-i", "in", "-o", "out"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    testing::StartedProgram run(PICTORIX_BINARY, arguments, dir.Path());
+    ASSERT_TRUE(run.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::is_empty(dir.File("out")) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(fs::is_empty(dir.File("out"))) << "no file was started";
+    EXPECT_EQ(testing::ChildProcesses(run.Id()).size(), c.helpers);
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish().exitCode, 143);
     ExpectNothingLeft();
   }
 }
