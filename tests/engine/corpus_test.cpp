@@ -3,6 +3,8 @@
 // failure instead of taking the test binary down.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -222,7 +225,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return covariance / std::sqrt(varianceA * varianceB);
 }
 
-enum class Outcome { Converted, Failed, Crashed, Hung };
+enum class Outcome { Converted, Failed, Crashed, Hung, NotRun };
 
 const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
@@ -234,6 +237,8 @@ const char* OutcomeName(Outcome outcome) {
       return "crashed";
     case Outcome::Hung:
       return "hung";
+    case Outcome::NotRun:
+      return "not run";
   }
   return "?";
 }
@@ -242,13 +247,26 @@ constexpr int kChildConverted = 10;
 constexpr int kChildFailed = 11;
 constexpr int kChildLeaked = 12;
 
-// Converts one file in a child process, killed after `limit`; pages of `streamingMinPixels`
-// pixels and more are streamed where they can be (0: none).
+// Converts one file in a child process; pages of `streamingMinPixels` pixels and more are
+// streamed where they can be (0: none). A child that has used `limit` of processor time is
+// stopped and counts as hung. Time spent waiting for the processor or the disk is not counted:
+// on a machine busy with other builds and tests a conversion may take many times longer by the
+// clock, and whether a file "hangs" must not depend on that. Only a child blocked for good
+// (it would use no processor time at all) meets the clock's backstop, ten times as long.
 Outcome ConvertIsolated(const std::string& input, const std::string& outputFolder,
                         std::chrono::seconds limit, int64_t streamingMinPixels = 0) {
   std::fflush(nullptr);
   const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "cannot start a child process: " << std::strerror(errno);
+    return Outcome::NotRun;
+  }
   if (child == 0) {
+    // Should the test be killed while it waits, the conversion goes with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const auto seconds = static_cast<rlim_t>(limit.count());
+    const rlimit processorTime{seconds, seconds + 1};
+    setrlimit(RLIMIT_CPU, &processorTime);
     Settings settings = testing::DefaultSettings();
     RunState state = testing::JpegRun(settings, outputFolder, input);
     state.streamingMinPixels = streamingMinPixels;
@@ -259,15 +277,23 @@ Outcome ConvertIsolated(const std::string& input, const std::string& outputFolde
 #endif
     _exit(converted ? kChildConverted : kChildFailed);
   }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto backstop = std::chrono::steady_clock::now() + 10 * limit;
   int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+  for (pid_t got; (got = waitpid(child, &status, WNOHANG)) != child;) {
+    if (got < 0 && errno != EINTR) {
+      ADD_FAILURE() << "lost the child process: " << std::strerror(errno);
+      return Outcome::NotRun;
+    }
+    if (std::chrono::steady_clock::now() > backstop) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       return Outcome::Hung;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The processor-time limit: SIGXCPU at the soft limit, SIGKILL at the hard one.
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+    return Outcome::Hung;
   }
   // Anything but the two answers, a sanitizer report included, is a crash.
   if (!WIFEXITED(status)) return Outcome::Crashed;
