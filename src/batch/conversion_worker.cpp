@@ -199,6 +199,7 @@ void ConversionWorker(const ConversionJob& job) {
     {
       std::lock_guard guard(progress.lock);
       progress.results.push_back(result);
+      if (result.skipped) ++progress.skippedTotal;
       if (!result.converted && !result.skipped) ++progress.failedTotal;
     }
     if (job.fileDone) job.fileDone(result);

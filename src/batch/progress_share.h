@@ -79,6 +79,7 @@ struct ProgressSnapshot {
   int64_t lastDuration = 0;
   int32_t finished = 0;  // files done, whatever became of them
   int32_t failed = 0;
+  int32_t skipped = 0;
 };
 
 struct ProgressShare {
@@ -91,7 +92,8 @@ struct ProgressShare {
   int32_t convertedTotal = 0;  // files converted, or files added by the imports since reset
   // One entry per file the conversion worker finished, in walking order, added as each ends.
   std::vector<FileResult> results;
-  int32_t failedTotal = 0;  // of results, the files that failed
+  int32_t failedTotal = 0;   // of results, the files that failed
+  int32_t skippedTotal = 0;  // and those left alone as up to date
 
   // Written under the lock by the front end, read by the worker without it.
   std::atomic<bool> running{false};
@@ -115,6 +117,7 @@ struct ProgressShare {
     convertedTotal = 0;
     results.clear();
     failedTotal = 0;
+    skippedTotal = 0;
     running = true;
   }
 
@@ -131,7 +134,8 @@ struct ProgressShare {
 
   ProgressSnapshot Read() {
     std::lock_guard guard(lock);
-    return {index, currentFile, lastDuration, static_cast<int32_t>(results.size()), failedTotal};
+    return {index,       currentFile, lastDuration, static_cast<int32_t>(results.size()),
+            failedTotal, skippedTotal};
   }
 
   // The files finished so far (all of them once the worker has ended).

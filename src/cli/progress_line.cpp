@@ -52,8 +52,10 @@ std::string ProgressLineText(const ProgressSnapshot& now, int total, int64_t ela
   const int done = now.finished;
   std::string text = std::to_string(done) + "/" + std::to_string(total) + " " +
                      std::to_string(total > 0 ? done * 100 / total : 100) + "%";
-  if (done > 0 && elapsedMs > 0) {
-    const double perSecond = done * 1000.0 / static_cast<double>(elapsedMs);
+  // Skipped files take no time: the pace is that of the files really converted.
+  const int worked = done - now.skipped;
+  if (worked > 0 && elapsedMs > 0) {
+    const double perSecond = worked * 1000.0 / static_cast<double>(elapsedMs);
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", perSecond);
     text += std::string("  ") + rate + " files/s  " +

@@ -23,22 +23,24 @@ namespace fs = std::filesystem;
 
 TEST(ProgressLineTextTest, SaysHowFarHowFastAndWhatIsInHand) {
   const struct {
-    int finished, failed, total;
+    int finished, failed, skipped, total;
     int64_t elapsedMs;
     size_t width;
     std::string file;
     std::string text;
   } cases[] = {
-      {0, 0, 200, 0, 80, "/in/a.tif", "0/200 0%  -- files/s  -:--:-- left  /in/a.tif"},
-      {50, 0, 200, 10000, 80, "/in/a.tif", "50/200 25%  5.0 files/s  0:00:30 left  /in/a.tif"},
-      {50, 2, 200, 10000, 80, "/in/b.tif",
+      {0, 0, 0, 200, 0, 80, "/in/a.tif", "0/200 0%  -- files/s  -:--:-- left  /in/a.tif"},
+      {50, 0, 0, 200, 10000, 80, "/in/a.tif", "50/200 25%  5.0 files/s  0:00:30 left  /in/a.tif"},
+      {50, 2, 0, 200, 10000, 80, "/in/b.tif",
        "50/200 25%  5.0 files/s  0:00:30 left  2 failed  /in/b.tif"},
-      {7200, 0, 14400, 3600000, 80, "", "7200/14400 50%  2.0 files/s  1:00:00 left"},
+      // Files skipped as up to date took no time: 100 converted in 10 s, 700 to go.
+      {1000, 0, 900, 1700, 10000, 80, "", "1000/1700 58%  10.0 files/s  0:01:10 left"},
+      {7200, 0, 0, 14400, 3600000, 80, "", "7200/14400 50%  2.0 files/s  1:00:00 left"},
       // The file is cut from the front to fit, a character never split.
-      {1, 0, 4, 1000, 50, "/a/very/long/folder/name/sc\xC3\xA4n.tif",
+      {1, 0, 0, 4, 1000, 50, "/a/very/long/folder/name/sc\xC3\xA4n.tif",
        "1/4 25%  1.0 files/s  0:00:03 left  \xE2\x80\xA6"
        "ame/sc\xC3\xA4n.tif"},
-      {1, 0, 4, 1000, 12, "/in/a.tif",
+      {1, 0, 0, 4, 1000, 12, "/in/a.tif",
        "\xE2\x80\xA6"
        "00:03 left"},
   };
@@ -46,6 +48,7 @@ TEST(ProgressLineTextTest, SaysHowFarHowFastAndWhatIsInHand) {
     ProgressSnapshot now;
     now.finished = c.finished;
     now.failed = c.failed;
+    now.skipped = c.skipped;
     now.currentFile = c.file;
     EXPECT_EQ(ProgressLineText(now, c.total, c.elapsedMs, c.width), c.text) << c.text;
   }
