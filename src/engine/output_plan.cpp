@@ -68,10 +68,9 @@ PlannedFile RunPlanner::Plan(const std::string& inputPath, const std::string& re
   if (OutputsUpToDate(settings_, state_, upToDate)) {
     file.status = PlannedStatus::Skip;
     PlannedOutputNames(settings_, state_, file.pageCount);
-    for (std::string& path : upToDate) {
-      planned_.emplace(path, inputPath);
-      file.outputs.push_back({std::move(path), "up to date"});
-    }
+    // Not noted as the run's own: a run writes nothing for a skipped file, so a later input of
+    // the same name replaces its output rather than collide with it.
+    for (std::string& path : upToDate) file.outputs.push_back({std::move(path), "up to date"});
     return file;
   }
   const std::vector<std::string> names = PlannedOutputNames(settings_, state_, file.pageCount);
