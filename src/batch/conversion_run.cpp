@@ -5,9 +5,10 @@ namespace pictorix {
 HelperConversionRun::HelperConversionRun(const Settings& settings, RunState& state,
                                          const InputSet& inputs, ProgressShare& progress,
                                          const HelperOptions& helpers, DebugSink debug,
-                                         const std::string& helperProgram)
-    : pool_(settings, helpers, helperProgram), job_{settings,         state, inputs, progress, {},
-                                                    std::move(debug), {},    &pool_} {}
+                                         const std::string& helperProgram, FileResultSink fileDone)
+    : pool_(settings, helpers, helperProgram), job_{settings, state,  inputs,
+                                                    progress, {},     std::move(debug),
+                                                    {},       &pool_, std::move(fileDone)} {}
 
 void HelperConversionRun::Run() { ConversionWorker(job_); }
 

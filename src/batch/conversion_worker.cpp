@@ -10,6 +10,7 @@
 
 #include "batch/signature.h"
 #include "engine/encode/output_file.h"
+#include "engine/output_plan.h"
 #include "settings/printable_text.h"
 
 namespace pictorix {
@@ -24,6 +25,11 @@ int64_t SteadyMilliseconds() {
 bool IsFolder(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int64_t SizeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
 }
 
 bool SetModificationTime(const std::string& path, const timespec& when) {
@@ -85,6 +91,7 @@ void BeginFile(const Settings& settings, RunState& state, const InputSet::Item& 
   state.relativeSubfolder = item.entry.subfolder;
   state.savedOutputs.clear();
   state.failureReason.clear();
+  state.fileMilliseconds = -1;
   if (settings.keepSubfolders != 0) EnsureOutputSubfolder(state);
   if (debug) {
     debug("Processing: " + PrintableText(state.inputPath));
@@ -134,13 +141,26 @@ void ConversionWorker(const ConversionJob& job) {
   FileConversions& conversions = job.conversions != nullptr ? *job.conversions : inPlace;
 
   const std::vector<InputSet::Item> walk = job.inputs.Walk();
+  // Up-to-date inputs are found before anything starts, so that no helper converts one ahead.
+  std::vector<std::vector<std::string>> upToDate(walk.size());
+  std::vector<InputSet::Item> toConvert;
+  for (size_t index = 0; index < walk.size(); ++index) {
+    const bool skip = job.settings.existingOutputs == kExistingSkip && [&] {
+      RunState& probe = job.state;
+      probe.inputPath = walk[index].path;
+      probe.relativeSubfolder = walk[index].entry.subfolder;
+      return OutputsUpToDate(job.settings, probe, upToDate[index]);
+    }();
+    if (!skip) toConvert.push_back(walk[index]);
+  }
   // What runs that were killed left in the folders this run writes to goes first.
   std::set<std::string> cleaned{job.state.outputFolder};
   RemoveStaleTemporaries(job.state.outputFolder);
-  conversions.Begin(walk, job.state);
+  conversions.Begin(toConvert, job.state);
   int32_t converted = 0;
   int32_t started = 0;
   int64_t duration = 0;
+  size_t converting = 0;  // the next index into toConvert
   for (size_t index = 0; index < walk.size(); ++index) {
     const InputSet::Item& item = walk[index];
     progress.pause.WaitWhileHeld();
@@ -153,17 +173,36 @@ void ConversionWorker(const ConversionJob& job) {
       progress.lastDuration = duration;
     }
     BeginFile(job.settings, job.state, item, debug);
-    if (job.settings.keepSubfolders != 0 &&
-        cleaned.insert(job.state.outputFolder + job.state.relativeSubfolder).second) {
-      RemoveStaleTemporaries(job.state.outputFolder + job.state.relativeSubfolder);
+    FileResult result;
+    result.inputPath = item.path;
+    if (!upToDate[index].empty()) {
+      if (debug) debug("[SKIPPED] Every output exists and is up to date");
+      result.skipped = true;
+      result.outputs = std::move(upToDate[index]);
+    } else {
+      if (job.settings.keepSubfolders != 0 &&
+          cleaned.insert(job.state.outputFolder + job.state.relativeSubfolder).second) {
+        RemoveStaleTemporaries(job.state.outputFolder + job.state.relativeSubfolder);
+      }
+      result.bytesRead = SizeOf(item.path);
+      const int64_t t0 = clock();
+      const bool ok = conversions.Convert(converting++, job.state);
+      const int64_t elapsed = clock() - t0;
+      duration = FinishFile(job.settings, job.state, ok, elapsed, debug);
+      if (ok) ++converted;
+      result.converted = ok;
+      if (!ok) result.reason = FailureReason(job.state);
+      result.outputs = job.state.savedOutputs;
+      result.milliseconds = job.state.fileMilliseconds >= 0 ? job.state.fileMilliseconds : elapsed;
+      for (const std::string& output : result.outputs) result.bytesWritten += SizeOf(output);
     }
-    const int64_t t0 = clock();
-    const bool ok = conversions.Convert(index, job.state);
-    duration = FinishFile(job.settings, job.state, ok, clock() - t0, debug);
-    if (ok) ++converted;
-    std::lock_guard guard(progress.lock);
-    progress.results.push_back(
-        {item.path, ok, ok ? std::string() : FailureReason(job.state), job.state.savedOutputs});
+    {
+      std::lock_guard guard(progress.lock);
+      progress.results.push_back(result);
+      if (result.skipped) ++progress.skippedTotal;
+      if (!result.converted && !result.skipped) ++progress.failedTotal;
+    }
+    if (job.fileDone) job.fileDone(result);
   }
   conversions.End();
   std::lock_guard guard(progress.lock);

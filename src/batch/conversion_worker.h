@@ -21,6 +21,8 @@ using FileConverter = std::function<bool(RunState& state)>;
 using DebugSink = std::function<void(std::string_view line)>;
 // A monotonic millisecond tick.
 using MillisecondClock = std::function<int64_t()>;
+// Told of each file as it is finished, in walking order, on the worker's thread.
+using FileResultSink = std::function<void(const FileResult& result)>;
 
 // Where the files of a run are converted when that is not simply a FileConverter call: possibly
 // elsewhere (helper processes) and ahead of the worker, but always handed back in walking order,
@@ -51,11 +53,14 @@ struct ConversionJob {
   MillisecondClock clock;
   // When set, files are converted through it and `convert` is not called by the worker.
   FileConversions* conversions = nullptr;
+  // When set, receives each file's result as soon as it is in `progress`.
+  FileResultSink fileDone = {};
 };
 
 // The thread procedure. The caller prepares `progress` (PrepareConversion) before starting it
 // and reads the converted total after it has ended. Between files the worker waits while
-// progress.pause is held and ends when progress.running is false.
+// progress.pause is held and ends when progress.running is false. With "Existing Outputs" at
+// skip, the inputs whose outputs are all up to date are found first and never converted.
 void ConversionWorker(const ConversionJob& job);
 
 // Creates the relative subfolder's folders below the output folder, one level at a time.

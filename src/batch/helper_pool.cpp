@@ -238,7 +238,8 @@ bool HelperPool::StartFile(Slot& slot, size_t file, const RunState& state) {
                               ? int64_t{options_.fileTimeoutSeconds} * 1000
                               : DefaultFileTimeoutMs(FileSize(item.path));
   slot.limitMs = limitMs;
-  slot.deadlineMs = NowMs() + limitMs;
+  slot.startedMs = NowMs();
+  slot.deadlineMs = slot.startedMs + limitMs;
   files_[file] = FileState::Running;
   return true;
 }
@@ -291,6 +292,10 @@ bool HelperPool::Convert(size_t index, RunState& state) {
   if (found == results_.end()) return false;
   const std::optional<HelperResult> result = std::move(found->second);
   results_.erase(found);
+  if (const auto took = durations_.find(index); took != durations_.end()) {
+    state.fileMilliseconds = took->second;
+    durations_.erase(took);
+  }
   if (const auto failure = failures_.find(index); failure != failures_.end()) {
     state.failureReason = failure->second;
     failures_.erase(failure);
@@ -332,6 +337,7 @@ void HelperPool::WaitForHelpers() {
         result.id == static_cast<int64_t>(*slot.file)) {
       files_[*slot.file] = FileState::Done;
       results_[*slot.file] = std::move(result);
+      durations_[*slot.file] = NowMs() - slot.startedMs;
       slot.file.reset();
     } else {
       // Gone or garbled: a helper that died is given a moment to be reaped, so that the
@@ -387,14 +393,10 @@ bool HelperPool::Commit(const HelperResult& result, RunState& state) {
       saved = false;
       continue;
     }
-    std::string error;
     if (!OutputNameAllowed(settings_, state, target)) {
       DiscardTemporary(page.temporaryPath);
       saved = false;
-    } else if (CommitTemporary(page.temporaryPath, target, &error)) {
-      RecordOutputName(state, target);
-    } else {
-      if (state.failureReason.empty()) state.failureReason = error;
+    } else if (!PlaceOutputPage(settings_, state, page.temporaryPath, target)) {
       saved = false;
     }
   }
@@ -446,6 +448,7 @@ void HelperPool::End() {
   }
   results_.clear();
   failures_.clear();
+  durations_.clear();
   RemoveTemporaryFiles(helperIds_);
   helperIds_.clear();
   files_.clear();

@@ -78,6 +78,7 @@ class HelperPool final : public FileConversions {
     std::optional<size_t> file;              // the walk index in hand
     int64_t deadlineMs = 0;
     int64_t limitMs = 0;  // the file's time limit
+    int64_t startedMs = 0;
   };
   enum class FileState { Waiting, Running, Done };
 
@@ -112,6 +113,7 @@ class HelperPool final : public FileConversions {
   // Converted, not yet committed; nothing for a file whose helper failed.
   std::map<size_t, std::optional<HelperResult>> results_;
   std::map<size_t, std::string> failures_;  // why a file's helper failed
+  std::map<size_t, int64_t> durations_;     // how long each converted file took its helper
   size_t nextToStart_ = 0;
   std::set<pid_t> helperIds_;  // every helper of the run, for the final clean-up
   std::string startProblem_;   // the first reason a helper could not be started

@@ -65,6 +65,11 @@ struct FileResult {
   // device", "name already written by /in/a.tif". Empty for a converted file.
   std::string reason;
   std::vector<std::string> outputs;  // the files written for it, page files included
+  // Left alone because every output existed and was at least as new as the input.
+  bool skipped = false;
+  int64_t bytesRead = 0;     // the input's size
+  int64_t bytesWritten = 0;  // the outputs' sizes together
+  int64_t milliseconds = 0;  // how long converting it took
 };
 
 // A copy of the fields a front end shows while the worker runs.
@@ -72,10 +77,14 @@ struct ProgressSnapshot {
   int32_t index = 0;
   std::string currentFile;
   int64_t lastDuration = 0;
+  int32_t finished = 0;  // files done, whatever became of them
+  int32_t failed = 0;
+  int32_t skipped = 0;
 };
 
 struct ProgressShare {
-  // ProgressLock: guards index, currentFile, lastDuration, convertedTotal and results.
+  // ProgressLock: guards index, currentFile, lastDuration, convertedTotal, results and
+  // failedTotal.
   std::mutex lock;
   int32_t index = 0;           // 1-based step now in hand (file, top-level entry or list line)
   std::string currentFile;     // the file being converted
@@ -83,6 +92,8 @@ struct ProgressShare {
   int32_t convertedTotal = 0;  // files converted, or files added by the imports since reset
   // One entry per file the conversion worker finished, in walking order, added as each ends.
   std::vector<FileResult> results;
+  int32_t failedTotal = 0;   // of results, the files that failed
+  int32_t skippedTotal = 0;  // and those left alone as up to date
 
   // Written under the lock by the front end, read by the worker without it.
   std::atomic<bool> running{false};
@@ -105,6 +116,8 @@ struct ProgressShare {
     lastDuration = 0;
     convertedTotal = 0;
     results.clear();
+    failedTotal = 0;
+    skippedTotal = 0;
     running = true;
   }
 
@@ -121,7 +134,8 @@ struct ProgressShare {
 
   ProgressSnapshot Read() {
     std::lock_guard guard(lock);
-    return {index, currentFile, lastDuration};
+    return {index,       currentFile, lastDuration, static_cast<int32_t>(results.size()),
+            failedTotal, skippedTotal};
   }
 
   // The files finished so far (all of them once the worker has ended).

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <system_error>
@@ -21,9 +23,12 @@
 #include "batch/conversion_worker.h"
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
+#include "cli/json_report.h"
+#include "cli/progress_line.h"
 #include "cli/run_reports.h"
 #include "engine/encode/output_file.h"
 #include "engine/encode/output_format.h"
+#include "engine/output_plan.h"
 #include "i18n/language_table.h"
 #include "i18n/text_format.h"
 #include "input/import.h"
@@ -202,7 +207,14 @@ class Run {
   }
 
  private:
-  void Print(std::string_view line) { console_.PrintLine(line); }
+  // Lines go around the progress line, which the worker's debug lines may meet on the terminal.
+  void Print(std::string_view line) {
+    if (progressLine_) {
+      progressLine_->Aside([&] { console_.PrintLine(line); });
+    } else {
+      console_.PrintLine(line);
+    }
+  }
   void Status(std::string_view line) {
     if (!quiet_) Print(line);
   }
@@ -263,7 +275,7 @@ class Run {
       return false;
     }
     DebugNaming();
-    if (!ValidateHelperOptions()) return false;
+    if (!ValidateHelperOptions() || !OpenReport()) return false;
     PrepareOutputFormat(settings_, state_, state_.outputExtension);
     return true;
   }
@@ -314,9 +326,13 @@ class Run {
       case FolderCheck::Ok:
         break;
     }
-    // Found out now rather than after every file was decoded for nothing.
+    // Found out now rather than after every file was decoded for nothing; a dry run asks the
+    // permissions rather than leave its mark with a trial file.
     std::string why;
-    if (!CanWriteFolder(output, &why)) {
+    const bool writable =
+        options_.dryRun ? access(output.c_str(), W_OK | X_OK) == 0 : CanWriteFolder(output, &why);
+    if (!writable) {
+      if (why.empty()) why = std::strerror(errno);
       return Fail(
           "Error: Output folder is not writable: " + PrintableText(output) + " (" + why + ")",
           std::string(option) + ": " + Quoted(output) + " cannot be written (" + why + ")");
@@ -547,6 +563,31 @@ class Run {
     return true;
   }
 
+  // Created, or emptied, before the import: a report that cannot be written stops the run
+  // before anything is converted that it would not record.
+  bool OpenReport() {
+    if (options_.report.empty()) return true;
+    Debug("Report: " + PrintableText(options_.report));
+    std::string path = options_.report;
+    if (path != "-" && !path.starts_with('/')) path = currentFolder_ + path;
+    std::string why;
+    if (!report_.Open(path, why)) {
+      return Fail("Error: Invalid report file",
+                  "--report: " + Quoted(path) + " cannot be written (" + why + ")");
+    }
+    return true;
+  }
+
+  // Ends the report with the run's counts; returns the exit status.
+  int Summarise(const std::vector<FileResult>& results, int files, int exitStatus) {
+    ReportCounts counts{files, 0, 0, 0, exitStatus};
+    for (const FileResult& result : results) {
+      ++(result.skipped ? counts.skipped : result.converted ? counts.converted : counts.failed);
+    }
+    report_.Write(ReportSummaryLine(counts));
+    return exitStatus;
+  }
+
   void DebugNaming() {
     Debug("Filename Mask: " + settings_.filenameMask);
     Debug("File Timestamp: " + view_.Word("Advanced", "File Timestamp"));
@@ -554,6 +595,10 @@ class Run {
       Debug("Custom Timestamp: " + view_.Value("Advanced", "Custom Timestamp"));
     }
     Debug("Keep Subfolders: " + view_.Value("Advanced", "Keep Subfolders"));
+    // Said only when it differs from replacing, as runs have always done.
+    if (settings_.existingOutputs != kExistingOverwrite) {
+      Debug("Existing Outputs: " + view_.Word("Advanced", "Existing Outputs"));
+    }
   }
 
   int ImportAndConvert() {
@@ -580,29 +625,74 @@ class Run {
     if (added == 0) {
       Print(Text("Msg", "Conversion is not complete"));
       Print(Text("Msg", "Empty input files"));
-      return kExitInvalid;
+      return Summarise({}, 0, kExitInvalid);
     }
+    if (options_.dryRun) return DryRun(added);
 
     Status(Text("General", "Converting"));
     progress.PrepareConversion();
     int stopSignal = 0;
-    const int converted = RunConversion(progress, stopSignal);
+    const int converted = RunConversion(progress, stopSignal, added);
+    const std::vector<FileResult> results = progress.Results();
     if (stopSignal != 0) {
       // Stopped from outside: the helpers are ended and this run's temporary files removed.
       Print(Text("Msg", "Conversion is not complete"));
-      return 128 + stopSignal;
+      return Summarise(results, added, 128 + stopSignal);
     }
-    if (converted > 0) {
+    const auto skipped = std::count_if(results.begin(), results.end(),
+                                       [](const FileResult& result) { return result.skipped; });
+    const int exitStatus = Closing(converted, static_cast<int>(skipped), added);
+    // Without -d the output says how many files failed but not why.
+    const std::string failures = FailureSummary(results, added, debug_);
+    if (!failures.empty()) console_.PrintErrorLine(failures);
+    return Summarise(results, added, exitStatus);
+  }
+
+  // The closing lines of a run that converted `converted` and skipped `skipped` of `added`
+  // files; returns the exit status they stand for.
+  int Closing(int converted, int skipped, int added) {
+    // A run that found everything up to date is complete too, though it converted nothing.
+    const bool complete = converted + skipped == added;
+    if (converted > 0 || complete) {
       Status(Text("Msg", "Conversion complete"));
       Status(FormatText(Text("Msg", "Files converted"), std::to_string(converted),
                         std::to_string(added)));
     } else {
       Print(Text("Msg", "Conversion is not complete"));
     }
-    // Without -d the output says how many files failed but not why.
-    const std::string failures = FailureSummary(progress.Results(), added, debug_);
-    if (!failures.empty()) console_.PrintErrorLine(failures);
-    return converted == added ? kExitSuccess : kExitSomeFailed;
+    if (skipped > 0) Status(FormatText(Text("Msg", "Files skipped"), std::to_string(skipped)));
+    return complete ? kExitSuccess : kExitSomeFailed;
+  }
+
+  // Names everything a run would write, one line per output, and what each name meets, then
+  // closes as that run would; reads the TIFF directories and nothing else, writes nothing.
+  int DryRun(int added) {
+    RunPlanner planner(settings_, state_);
+    std::vector<FileResult> results;
+    int converted = 0;
+    int skipped = 0;
+    for (const InputSet::Item& item : inputs_.Walk()) {
+      const PlannedFile plan = planner.Plan(item.path, item.entry.subfolder);
+      FileResult result;
+      result.inputPath = item.path;
+      result.converted = plan.status == PlannedStatus::Convert;
+      result.skipped = plan.status == PlannedStatus::Skip;
+      result.reason = plan.reason;
+      converted += result.converted ? 1 : 0;
+      skipped += result.skipped ? 1 : 0;
+      const std::string input = PrintableText(item.path);
+      for (const PlannedOutput& output : plan.outputs) {
+        if (!output.collides) result.outputs.push_back(output.path);
+        Print(input + " -> " + PrintableText(output.path) +
+              (output.note.empty() ? "" : " (" + PrintableText(output.note) + ")"));
+      }
+      if (plan.status == PlannedStatus::Fail) {
+        Print(input + " fails: " + PrintableText(plan.reason));
+      }
+      report_.Write(ReportFileLine(result, /*dryRun=*/true));
+      results.push_back(std::move(result));
+    }
+    return Summarise(results, added, Closing(converted, skipped, added));
   }
 
   // The window runs the import workers on a thread of their own; the console would only wait
@@ -617,9 +707,25 @@ class Run {
 
   // SIGINT and SIGTERM stop the run: no further file starts, the helpers are ended at once and
   // what they wrote is removed; `stopSignal` says which arrived (0: none).
-  int RunConversion(ProgressShare& progress, int& stopSignal) {
-    HelperConversionRun run(settings_, state_, inputs_, progress, options_.helpers,
-                            [&](std::string_view line) { Print(line); });
+  int RunConversion(ProgressShare& progress, int& stopSignal, int total) {
+    HelperConversionRun run(
+        settings_, state_, inputs_, progress, options_.helpers,
+        [&](std::string_view line) { Print(line); }, kOwnProgram,
+        [&](const FileResult& result) { report_.Write(ReportFileLine(result)); });
+    // Only for a person watching: never into a log, a pipe or a quiet run.
+    if (!quiet_ && !options_.noProgress && isatty(STDERR_FILENO)) {
+      progressLine_.emplace(STDERR_FILENO);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto shown = started - std::chrono::seconds(1);
+    const auto showProgress = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      if (!progressLine_ || now - shown < std::chrono::milliseconds(250)) return;
+      shown = now;
+      progressLine_->Show(
+          progress.Read(), total,
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
+    };
     StopSignals signals;
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -634,6 +740,7 @@ class Run {
       return 0;
     }
     while (!finished) {
+      showProgress();
       const int caught = signals.Wait(std::chrono::milliseconds(50));
       if (caught > 0 && stopSignal == 0) {
         stopSignal = caught;
@@ -642,6 +749,9 @@ class Run {
       }
     }
     thread.join();
+    // Gone before the closing lines, which then stand where it was.
+    if (progressLine_) progressLine_->Clear();
+    progressLine_.reset();
     // Files are never decoded in this process: where no helper could start, they all failed.
     if (const std::string problem = run.StartProblem(); !problem.empty()) {
       console_.PrintErrorLine(problem + "; files are converted in helper processes only");
@@ -669,6 +779,8 @@ class Run {
   std::string stopDetail_;
   InputSet inputs_;
   std::optional<DrawingResources> drawing_;  // made once per run, released with it
+  ReportFile report_;
+  std::optional<ProgressLine> progressLine_;  // while files convert on a terminal
 };
 
 }  // namespace

@@ -53,6 +53,7 @@ std::vector<std::string> HelpLines(const std::string& programName) {
       "  --invert                  Invert output image",
       "  --greyscale               Greyscale output image",
       "  --no-tiff-orientation     Keep pages as stored, ignoring the orientation tag",
+      "  --existing=WORD           Existing outputs, WORD = (overwrite | skip | rename)",
       "  --profile=FILE            Set configuration file with required settings",
       "    ...                     Refer documentation for all available options",
       " ",
@@ -61,6 +62,9 @@ std::vector<std::string> HelpLines(const std::string& programName) {
       "  -q, --quiet               Don't print status messages to stdout",
       "  -d, --debug               Print debug information to stdout",
       "  -p, --pause               Pause at exit",
+      "  --report=FILE             Write a JSON Lines report, FILE = - for stdout",
+      "  --dry-run                 Print what would be written, write nothing",
+      "  --no-progress             No progress line on the terminal",
       "  -v, --version             Display version information and exit",
   };
 }

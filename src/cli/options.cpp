@@ -57,7 +57,19 @@ void ApplyValue(const SettingDef& def, std::string_view value, Settings& setting
   }
 }
 
-enum class MainOption { None, Input, Output, Conversion, Profile, Quiet, Debug, Pause };
+enum class MainOption {
+  None,
+  Input,
+  Output,
+  Conversion,
+  Profile,
+  Quiet,
+  Debug,
+  Pause,
+  Report,
+  DryRun,
+  NoProgress
+};
 
 struct MainOptionName {
   std::string_view name;
@@ -70,7 +82,8 @@ constexpr MainOptionName kMainOptions[] = {
     {"--PROFILE", MainOption::Profile}, {"-Q", MainOption::Quiet},
     {"--QUIET", MainOption::Quiet},     {"-D", MainOption::Debug},
     {"--DEBUG", MainOption::Debug},     {"-P", MainOption::Pause},
-    {"--PAUSE", MainOption::Pause},
+    {"--PAUSE", MainOption::Pause},     {"--REPORT", MainOption::Report},
+    {"--DRY-RUN", MainOption::DryRun},  {"--NO-PROGRESS", MainOption::NoProgress},
 };
 
 MainOption FindMainOption(std::string_view name) {
@@ -196,6 +209,7 @@ std::vector<OptionSpelling> OptionSpellings() {
     switch (e.option) {
       case MainOption::Input:  // a file, a folder or a list file
       case MainOption::Profile:
+      case MainOption::Report:
         spelling.value = OptionValueHint::File;
         break;
       case MainOption::Output:
@@ -275,7 +289,8 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
     switch (main) {
       case MainOption::Input:
       case MainOption::Output:
-      case MainOption::Conversion: {
+      case MainOption::Conversion:
+      case MainOption::Report: {
         if (main == MainOption::Input) options.consoleMode = true;
         std::string value;
         if (!name.starts_with("--")) {
@@ -284,7 +299,9 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
         } else {
           value = OptionValue(parameters[pos]);  // without "=" this is the option itself
         }
-        if (value.empty() || value.front() == '-') {
+        // "--report=-" names standard output; any other value may not look like an option.
+        const bool standardOutput = main == MainOption::Report && value == "-";
+        if (value.empty() || (value.front() == '-' && !standardOutput)) {
           options.error = kIncorrectParameters;
           options.errorDetail =
               ToLowerAscii(name) + ": no value given" +
@@ -293,9 +310,10 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
           return;
         }
         value = StripQuotes(value);
-        (main == MainOption::Input    ? options.input
-         : main == MainOption::Output ? options.outputFolder
-                                      : options.outputExtension) = value;
+        (main == MainOption::Input        ? options.input
+         : main == MainOption::Output     ? options.outputFolder
+         : main == MainOption::Conversion ? options.outputExtension
+                                          : options.report) = value;
         continue;
       }
       case MainOption::Quiet:
@@ -306,6 +324,12 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
         continue;
       case MainOption::Pause:
         options.pause = true;
+        continue;
+      case MainOption::DryRun:
+        options.dryRun = true;
+        continue;
+      case MainOption::NoProgress:
+        options.noProgress = true;
         continue;
       case MainOption::Profile:
       case MainOption::None:

@@ -22,6 +22,10 @@ struct CommandLineOptions {
   bool quiet = false;
   bool pause = false;
   bool debug = false;
+  // "--report=FILE": the JSON Lines report, "-" for standard output; empty when none.
+  std::string report;
+  bool dryRun = false;      // "--dry-run": plan and name everything, convert nothing
+  bool noProgress = false;  // "--no-progress": no live progress line on a terminal
   // "--jobs", "--file-timeout", "--memory-limit": how the run converts, not what it makes, so
   // they are not settings; values as given, checked by the console run.
   HelperOptions helpers;

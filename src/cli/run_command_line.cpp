@@ -56,15 +56,18 @@ CommandLineOutcome RunCommandLine(const std::vector<std::string>& parameters,
   }
   if (!options.consoleMode) return {true, kExitSuccess};
 
-  console.SetTitle(title);
+  // A report on standard output has it to itself: every printed line goes to standard error.
+  ErrorLinesConsole aside(console);
+  Console& lines = options.report == "-" ? aside : console;
+  lines.SetTitle(title);
   if (!options.quiet) {
-    for (const std::string& line : BannerLines()) console.PrintLine(line);
+    for (const std::string& line : BannerLines()) lines.PrintLine(line);
   }
-  const int exitCode = ConsoleRun(options, settings, state, console, currentFolder);
+  const int exitCode = ConsoleRun(options, settings, state, lines, currentFolder);
   // The prompt only where the program really waits: in a script it would be a lie.
-  if (options.pause && console.CanWaitForKey()) {
-    console.PrintLine("Press any key to exit.");
-    console.WaitForKey();
+  if (options.pause && lines.CanWaitForKey()) {
+    lines.PrintLine("Press any key to exit.");
+    lines.WaitForKey();
   }
   return {false, exitCode};
 }

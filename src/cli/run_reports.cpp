@@ -27,7 +27,7 @@ std::string FailureSummary(const std::vector<FileResult>& results, int total, bo
   std::string common;
   int failed = 0;
   for (const FileResult& result : results) {
-    if (result.converted) continue;
+    if (result.converted || result.skipped) continue;
     ++failed;
     const std::string& reason = result.reason.empty() ? "not converted" : result.reason;
     // Strictly more, so that among equals the one met first stays.

@@ -371,6 +371,8 @@ bool OutputNameAllowed(const Settings& settings, RunState& state, const std::str
     if (state.failureReason.empty()) state.failureReason = std::move(problem);
     return false;
   }
+  // Renaming never replaces anything, this run's own outputs included.
+  if (settings.existingOutputs == kExistingRename) return true;
   const auto earlier = state.writtenOutputs.find(target);
   if (earlier == state.writtenOutputs.end() || earlier->second == state.inputPath) return true;
   if (state.failureReason.empty())
@@ -381,6 +383,21 @@ bool OutputNameAllowed(const Settings& settings, RunState& state, const std::str
 void RecordOutputName(RunState& state, const std::string& target) {
   state.writtenOutputs.emplace(target, state.inputPath);
   state.savedOutputs.push_back(target);
+}
+
+bool PlaceOutputPage(const Settings& settings, RunState& state, const std::string& temporary,
+                     const std::string& target) {
+  std::string error;
+  std::string placed = target;
+  const bool committed = settings.existingOutputs == kExistingRename
+                             ? CommitTemporaryBeside(temporary, target, placed, &error)
+                             : CommitTemporary(temporary, target, &error);
+  if (!committed) {
+    if (state.failureReason.empty()) state.failureReason = error;
+    return false;
+  }
+  RecordOutputName(state, placed);
+  return true;
 }
 
 std::string NameOutputPage(const Settings& settings, RunState& state, const PageFacts& page) {
@@ -409,12 +426,11 @@ bool ConvertFile(const Settings& settings, RunState& state, const ConversionCont
                         std::string error;
                         const std::string temporary =
                             TemporaryFor(finished, state.formatId, state.saveFlags, target, &error);
-                        if (temporary.empty() || !CommitTemporary(temporary, target, &error)) {
+                        if (temporary.empty()) {
                           if (state.failureReason.empty()) state.failureReason = error;
                           return false;
                         }
-                        RecordOutputName(state, target);
-                        return true;
+                        return PlaceOutputPage(settings, state, temporary, target);
                       });
 }
 

@@ -71,6 +71,11 @@ std::string NameOutputPage(const Settings& settings, RunState& state, const Page
 // earlier in this run for another input (naming that input): within one run no output replaces
 // another output of the same run. Outputs of earlier runs are replaced as usual.
 bool OutputNameAllowed(const Settings& settings, RunState& state, const std::string& target);
+// Moves a page's finished temporary file to `target` as "Existing Outputs" asks (replacing a
+// file of that name, or beside it under a numbered name) and notes the name it got; false, with
+// state.failureReason saying why, when it could not.
+bool PlaceOutputPage(const Settings& settings, RunState& state, const std::string& temporary,
+                     const std::string& target);
 // Notes `target` as written for the input in hand (state.savedOutputs and the run's names).
 void RecordOutputName(RunState& state, const std::string& target);
 

@@ -43,6 +43,8 @@ std::string ClockField(const char* format) {
 struct Token {
   std::string_view name;  // lower case
   std::function<std::string(const RunState&)> value;
+  // Known only once the page is converted (or, for "%rnd%", drawn after the file before it).
+  bool afterConverting = false;
 };
 
 const std::array<Token, 18>& Tokens() {
@@ -61,10 +63,10 @@ const std::array<Token, 18>& Tokens() {
       {"%hh%", [](const RunState&) { return ClockField("%H"); }},
       {"%ii%", [](const RunState&) { return ClockField("%M"); }},
       {"%ss%", [](const RunState&) { return ClockField("%S"); }},
-      {"%bpp%", [](const RunState& s) { return std::to_string(s.outputDepth); }},
-      {"%width%", [](const RunState& s) { return std::to_string(s.outputWidth); }},
-      {"%height%", [](const RunState& s) { return std::to_string(s.outputHeight); }},
-      {"%rnd%", [](const RunState& s) { return PadFive(s.randomNumber); }},
+      {"%bpp%", [](const RunState& s) { return std::to_string(s.outputDepth); }, true},
+      {"%width%", [](const RunState& s) { return std::to_string(s.outputWidth); }, true},
+      {"%height%", [](const RunState& s) { return std::to_string(s.outputHeight); }, true},
+      {"%rnd%", [](const RunState& s) { return PadFive(s.randomNumber); }, true},
       {"%n%", [](const RunState& s) { return PadFive(s.counter); }},
   }};
   return tokens;
@@ -73,7 +75,9 @@ const std::array<Token, 18>& Tokens() {
 // The tokens of `text` replaced by their values in one pass from left to right: an inserted
 // value is never read again, so an input named "%n%pct.tif" keeps its name in the output.
 // Tokens match regardless of ASCII letter case.
-std::string ExpandTokens(std::string_view text, const RunState& state) {
+// With `keepLateTokens` the tokens known only after converting stay as written.
+std::string ExpandTokens(std::string_view text, const RunState& state,
+                         bool keepLateTokens = false) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
@@ -86,8 +90,10 @@ std::string ExpandTokens(std::string_view text, const RunState& state) {
         }
       }
     }
-    if (found == nullptr) {
-      out += text[at++];
+    if (found == nullptr || (keepLateTokens && found->afterConverting)) {
+      const size_t length = found == nullptr ? 1 : found->name.size();
+      out += text.substr(at, length);
+      at += length;
       continue;
     }
     out += found->value(state);
@@ -98,12 +104,34 @@ std::string ExpandTokens(std::string_view text, const RunState& state) {
 
 }  // namespace
 
-std::string ExpandFilenameMask(const Settings& settings, const RunState& state) {
+namespace {
+
+std::string MaskText(const Settings& settings) {
   // The fixed text comes out in lower case, "É" included; tokens are still found by their ASCII
   // letters.
   std::string mask = ToLowerText(settings.filenameMask);
   if (mask.empty()) mask = "%filename%.%ext%";
-  return ExpandTokens(mask, state);
+  return mask;
+}
+
+}  // namespace
+
+std::string ExpandFilenameMask(const Settings& settings, const RunState& state) {
+  return ExpandTokens(MaskText(settings), state);
+}
+
+bool MaskNamesAfterConverting(const Settings& settings) {
+  const std::string mask = MaskText(settings);
+  return mask.find("%n%") != std::string::npos ||
+         std::any_of(Tokens().begin(), Tokens().end(), [&](const Token& token) {
+           return token.afterConverting && mask.find(token.name) != std::string::npos;
+         });
+}
+
+std::string BuildPlannedOutputPath(const Settings& settings, const RunState& state) {
+  std::string path = state.outputFolder;
+  if (settings.keepSubfolders != 0) path += state.relativeSubfolder;
+  return path + ExpandTokens(MaskText(settings), state, true);
 }
 
 std::string ExpandWatermarkText(const Settings& settings, const RunState& state) {

@@ -29,6 +29,13 @@ std::string OutputPathProblem(const Settings& settings, const RunState& state,
 // "%filename%.%ext%". Lower-casing first means only the tokens decide the case of the result.
 std::string ExpandFilenameMask(const Settings& settings, const RunState& state);
 
+// Whether the mask names a file by what is known only while the run converts: "%width%",
+// "%height%", "%bpp%", "%rnd%", or "%n%", which counts the files converted before it.
+bool MaskNamesAfterConverting(const Settings& settings);
+
+// BuildOutputPath before converting: "%width%", "%height%", "%bpp%" and "%rnd%" stay as written.
+std::string BuildPlannedOutputPath(const Settings& settings, const RunState& state);
+
 // The watermark "Text" with its tokens expanded; fixed text keeps its case, and a text with
 // fewer than two "%" is returned as it is.
 std::string ExpandWatermarkText(const Settings& settings, const RunState& state);

@@ -37,6 +37,9 @@ struct RunState {
   // Why the file in hand failed, in a few words ("unreadable data on page 2"); empty while
   // nothing has failed. The first failure of a file is the one reported.
   std::string failureReason;
+  // How long converting the file in hand took where it was converted (a helper process);
+  // -1 when the worker's own measure is all there is.
+  int64_t fileMilliseconds = -1;
 
   // Set once per run. What converting one page may take, in bytes; 0: no limit. A page that
   // declares more is refused before it is decoded.

@@ -68,6 +68,7 @@ constexpr LanguagePair kEnglishTable[] = {
     {"Conversion is not complete", "Conversion stopped"},
     {"Progress", "(%s1%/%s2%)"},
     {"Files converted", "Files converted: %s1% of %s2%"},
+    {"Files skipped", "Files skipped: %s1%"},
     {"New Update", "New Update"},
     {"New Update Text",
      "A new version of Veltrano Pictorix is available! Are you ready to download it right now?"},
@@ -331,6 +332,10 @@ constexpr LanguagePair kEnglishTable[] = {
     {"Keep Folders", "Keep Recent"},
     {"Out Folders Number", "Output Folders Number:"},
     {"Keep Subfolders", "Keep Subfolders:"},
+    {"Existing Outputs", "Existing Outputs:"},
+    {"Existing Overwrite", "Replace"},
+    {"Existing Skip", "Skip When Up to Date"},
+    {"Existing Rename", "Keep Both, Rename New"},
 
     {"_GROUP_", "About"},
     {"Title", "About..."},

@@ -37,4 +37,19 @@ class StdConsole : public Console {
   bool outputLost_ = false;
 };
 
+// Every line on standard error, for when standard output carries something else (a report
+// written there); no title, which would land amid it.
+class ErrorLinesConsole : public Console {
+ public:
+  explicit ErrorLinesConsole(Console& console) : console_(console) {}
+  void PrintLine(std::string_view line) override { console_.PrintErrorLine(line); }
+  void PrintErrorLine(std::string_view line) override { console_.PrintErrorLine(line); }
+  void SetTitle(std::string_view) override {}
+  bool CanWaitForKey() override { return console_.CanWaitForKey(); }
+  void WaitForKey() override { console_.WaitForKey(); }
+
+ private:
+  Console& console_;
+};
+
 }  // namespace pictorix

@@ -79,6 +79,7 @@ const std::vector<Rows>& Tables() {
        {"BOTTOMRIGHT", 8}},
       /* 21 */ {{"FIXED", 0}},
       /* 22 */ {{"CURRENT", 0}, {"ORIGINAL", 1}, {"CUSTOM", 2}},
+      /* 23 */ {{"OVERWRITE", 0}, {"SKIP", 1}, {"RENAME", 2}},
   };
   return tables;
 }

@@ -1,4 +1,4 @@
-// Keyword tables 0..22: the words that name enumerated settings on the command line and in
+// Keyword tables 0..23: the words that name enumerated settings on the command line and in
 // the console's printout.
 #pragma once
 

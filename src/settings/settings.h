@@ -129,12 +129,20 @@ struct Settings {
   int8_t outFoldersHistory = 0;
   int8_t outFoldersNumber = 0;
   int8_t keepSubfolders = 0;
+  int8_t existingOutputs = 0;  // kExistingOverwrite, kExistingSkip or kExistingRename
   // File
   std::string recentOutFolders;  // newest first, joined by TAB
 
   // Where window mode keeps this record; not a setting itself.
   std::string configPath;
 };
+
+// What a run does with an output name that is already taken by a file on disk.
+inline constexpr int8_t kExistingOverwrite = 0;  // replace it
+// Leave an input alone whose every output exists and is at least as new as the input.
+inline constexpr int8_t kExistingSkip = 1;
+// Never replace: the new file takes the first free " (2)", " (3)"... name.
+inline constexpr int8_t kExistingRename = 2;
 
 // The primary desktop's extent in pixels; zero when there is no desktop (console, tests).
 struct DesktopExtent {

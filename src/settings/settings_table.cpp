@@ -313,6 +313,9 @@ const std::vector<SettingDef> kTable = {
     Row("Advanced", "Out Folders History", T::Byte, &S::outFoldersHistory, "1"),
     Row("Advanced", "Out Folders Number", T::Byte, &S::outFoldersNumber, "5"),
     Row("Advanced", "Keep Subfolders", T::Byte, &S::keepSubfolders, "1").Sw("--NO-SUBFOLDERS", 0),
+    Row("Advanced", "Existing Outputs", T::Byte, &S::existingOutputs, "0")
+        .Words(23)
+        .Kw("--EXISTING"),
     // File
     Row("File", "Recent Out Folders", T::Text, &S::recentOutFolders, ""),
 };

@@ -58,7 +58,7 @@ TEST(LanguageTableTest, LooksUpBuiltInTexts) {
 
 TEST(LanguageTableTest, EnglishTableHoldsTheExpectedGroups) {
   const std::vector<std::pair<std::string, int>> expected = {
-      {"Menu", 24}, {"General", 8},          {"Msg", 33},      {"Dialog", 18}, {"Preferences", 213},
+      {"Menu", 24}, {"General", 8},          {"Msg", 34},      {"Dialog", 18}, {"Preferences", 217},
       {"About", 3}, {"Custom-Converter", 4}, {"Uninstall", 3},
   };
   const auto pairs = EnglishTable();

@@ -158,6 +158,7 @@ TEST_F(ConfigFileTest, DefaultFileIsByteExact) {
                 "Out Folders History = 1",
                 "Out Folders Number = 5",
                 "Keep Subfolders = 1",
+                "Existing Outputs = 0",
                 "; ",
                 "[File]",
                 "Recent Out Folders = ",

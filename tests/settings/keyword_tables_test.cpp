@@ -32,6 +32,8 @@ TEST(KeywordToValue, Cases) {
       {3, "unknown", 0},
       {-1, "ALL", 0},
       {23, "ALL", 0},
+      {23, "rename", 2},
+      {24, "SKIP", 0},
       {6, "", 0},
   };
   for (const Case& c : cases) {

@@ -342,5 +342,26 @@ TEST_F(ConversionTest, WhatThePreferencesConfirmShapesTheNextRunAndTheSavedFile)
   EXPECT_NE(text.find("Image Width = 12\r\n"), std::string::npos);
 }
 
+TEST_F(ConversionTest, ConvertingIntoTheInputFolderFollowsTheExistingOutputsRow) {
+  MainWindow& w = Open();
+  AddFiles(w, 1);
+  testing::WriteBytes(dir.File("in0.jpg"), "made by hand");
+  const auto choose = [&](int entry) {
+    PreferencesWindow preferences(w);
+    preferences.Row("Advanced", "Existing Outputs")->Find<QComboBox>()->setCurrentIndex(entry);
+    preferences.OkButton()->click();
+  };
+  ChooseOutputFolder(w, dir.Path());
+  choose(kExistingRename);
+  EXPECT_EQ(Convert(w, [](ConversionWindow&) {}).fileText, "Files converted: 1 of 1");
+  EXPECT_EQ(testing::ReadBytes(dir.File("in0.jpg")), "made by hand");
+  EXPECT_TRUE(std::filesystem::exists(dir.File("in0 (2).jpg")));
+
+  choose(kExistingSkip);
+  EXPECT_EQ(Convert(w, [](ConversionWindow&) {}).fileText,
+            "Files converted: 0 of 1; Files skipped: 1");
+  EXPECT_EQ(testing::ReadBytes(dir.File("in0.jpg")), "made by hand");
+}
+
 }  // namespace
 }  // namespace pictorix

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -152,8 +153,37 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
       error);
 }
 
-bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
-                     std::string* error) {
+namespace {
+
+// Moves `from` to `to` unless a file of that name exists (errno EEXIST then).
+bool MoveNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link refuses an existing name just the same.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+// Moves `from` to `finalPath`, replacing a file of that name, or, when `placed` is given, to the
+// first of `finalPath`, NumberedAlternative(2), (3)... that no file takes, naming it in `placed`.
+// The test and the move are one step, so two runs writing into one folder never meet.
+bool MoveIntoPlace(const std::string& from, const std::string& finalPath, std::string* placed) {
+  if (placed == nullptr) return std::rename(from.c_str(), finalPath.c_str()) == 0;
+  for (int number = 1; number < 100000; ++number) {
+    const std::string candidate = number == 1 ? finalPath : NumberedAlternative(finalPath, number);
+    if (MoveNoReplace(from, candidate)) {
+      *placed = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool Commit(const std::string& temporaryPath, const std::string& finalPath, std::string* placed,
+            std::string* error) {
   // On disk before the rename makes it the output, so a crash never leaves a short file under
   // the final name. Flushed here rather than where it is written: a run then waits for the disk
   // while its helpers go on converting the next files.
@@ -166,7 +196,7 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
     if (error != nullptr) *error = CannotWrite(problem);
     return false;
   }
-  if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) return true;
+  if (MoveIntoPlace(temporaryPath, finalPath, placed)) return true;
   problem = errno;
   bool committed = false;
   // The final folder may be another file system (a mount inside the output tree): copy the file
@@ -176,7 +206,7 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
     problem = nearTarget.empty() ? errno : 0;
     if (!nearTarget.empty()) {
       committed = CopyFileContents(temporaryPath, nearTarget, problem) &&
-                  std::rename(nearTarget.c_str(), finalPath.c_str()) == 0;
+                  MoveIntoPlace(nearTarget, finalPath, placed);
       if (!committed && problem == 0) problem = errno;
       if (!committed) DiscardTemporary(nearTarget);
     }
@@ -184,6 +214,26 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
   DiscardTemporary(temporaryPath);
   if (!committed && error != nullptr) *error = CannotWrite(problem);
   return committed;
+}
+
+}  // namespace
+
+std::string NumberedAlternative(const std::string& path, int number) {
+  const std::string name = FileNamePart(path);
+  const size_t dot = name.rfind('.');
+  const size_t cut =
+      dot == std::string::npos || dot == 0 ? path.size() : path.size() - (name.size() - dot);
+  return path.substr(0, cut) + " (" + std::to_string(number) + ")" + path.substr(cut);
+}
+
+bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
+                     std::string* error) {
+  return Commit(temporaryPath, finalPath, nullptr, error);
+}
+
+bool CommitTemporaryBeside(const std::string& temporaryPath, const std::string& finalPath,
+                           std::string& placed, std::string* error) {
+  return Commit(temporaryPath, finalPath, &placed, error);
 }
 
 void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }

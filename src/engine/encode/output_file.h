@@ -36,6 +36,15 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size);
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
                      std::string* error = nullptr);
 
+// As CommitTemporary, but never replacing a file: when `finalPath` is taken, the file gets the
+// first free name NumberedAlternative gives, from 2 up. `placed` receives the name it got.
+bool CommitTemporaryBeside(const std::string& temporaryPath, const std::string& finalPath,
+                           std::string& placed, std::string* error = nullptr);
+
+// `path` with " (number)" before the extension of its file name ("a/scan.jpg" gives
+// "a/scan (2).jpg"), or at its end when the name has none.
+std::string NumberedAlternative(const std::string& path, int number);
+
 // Removes a temporary file that will not be committed.
 void DiscardTemporary(const std::string& temporaryPath);
 

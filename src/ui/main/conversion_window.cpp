@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "batch/helper_pool.h"
 #include "i18n/text_format.h"
@@ -169,9 +170,16 @@ void ConversionWindow::Finish() {
     const QString complete = UiText(language, "Msg", "Conversion complete");
     owner_.SetStatusText(complete);
     setWindowTitle(complete + " " + ProgressText(index));
-    fileText_->setText(
-        QString::fromStdString(FormatText(language.LookupText("Msg", "Files converted"),
-                                          std::to_string(converted), std::to_string(total_))));
+    std::string counts = FormatText(language.LookupText("Msg", "Files converted"),
+                                    std::to_string(converted), std::to_string(total_));
+    const auto results = owner_.Progress().Results();
+    const auto skipped = std::count_if(results.begin(), results.end(),
+                                       [](const FileResult& result) { return result.skipped; });
+    if (skipped > 0) {
+      counts +=
+          "; " + FormatText(language.LookupText("Msg", "Files skipped"), std::to_string(skipped));
+    }
+    fileText_->setText(QString::fromStdString(counts));
     timeText_->setText(QString::fromStdString(
         FormatText(language.LookupText("Dialog", "Time Remaining"), "00:00:00")));
     bar_->setValue(total_ + 1);
@@ -187,7 +195,7 @@ void ConversionWindow::Finish() {
   }
   QString failures;
   for (const FileResult& result : owner_.Progress().Results()) {
-    if (result.converted) continue;
+    if (result.converted || result.skipped) continue;
     failures += QString::fromStdString(result.inputPath);
     if (!result.reason.empty()) failures += ": " + QString::fromStdString(result.reason);
     failures += '\n';

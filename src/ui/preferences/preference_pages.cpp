@@ -225,7 +225,9 @@ std::vector<PageEntry> BuildPages() {
         {Shape::DateTime, "Custom Timestamp", v, "Custom Timestamp"},
         Drop("Out Folders History", v, "Out Folders History", {"Clean On Exit", "Keep Folders"}),
         Slider("Out Folders Number", v, "Out Folders Number", 1, 50),
-        Check("Keep Subfolders", v, "Keep Subfolders")}},
+        Check("Keep Subfolders", v, "Keep Subfolders"),
+        Drop("Existing Outputs", v, "Existing Outputs",
+             {"Existing Overwrite", "Existing Skip", "Existing Rename"})}},
   };
 }
 
