@@ -278,7 +278,7 @@ bool DecodePreviewJob(std::string_view message, PreviewJob& job) {
 
 std::string EncodePreviewResult(const PagePreview& p) {
   MessageWriter out;
-  out.Int(p.pageCount).Int(p.page);
+  out.Int(p.pageCount).Int(p.page).Int(p.pageWidth).Int(p.pageHeight);
   WritePicture(out, p.original);
   WritePicture(out, p.converted);
   out.Int(p.outputWidth).Int(p.outputHeight).Int(p.outputDepth).Int(p.outputBytes);
@@ -290,6 +290,8 @@ bool DecodePreviewResult(std::string_view message, PagePreview& p) {
   MessageReader in(message);
   p.pageCount = static_cast<int>(in.Int());
   p.page = static_cast<int>(in.Int());
+  p.pageWidth = static_cast<int32_t>(in.Int());
+  p.pageHeight = static_cast<int32_t>(in.Int());
   const bool pictures = ReadPicture(in, p.original) && ReadPicture(in, p.converted);
   p.outputWidth = static_cast<int32_t>(in.Int());
   p.outputHeight = static_cast<int32_t>(in.Int());

@@ -58,7 +58,10 @@ void PreviewMaker::Make(const std::string& program, const Settings& settings, co
       attempt.helper = 0;  // killed, if at all, only from here on by its owner
       if (attempt.cancelled) return;
     }
-    if (!failure.empty()) preview = PagePreview{.failure = std::move(failure)};
+    if (!failure.empty()) {
+      preview = PagePreview();
+      preview.failure = std::move(failure);
+    }
     done(std::move(preview));
   };
 

@@ -81,12 +81,17 @@ PagePreview PreviewPage(const Settings& settings, const RunState& state,
                         const std::string& workFolder,
                         const std::function<void()>& afterConverted) {
   PagePreview preview;
-  preview.pageCount = TiffPageReader(state.inputPath).PageCount();
+  TiffPageReader reader(state.inputPath);
+  preview.pageCount = reader.PageCount();
   if (preview.pageCount <= 0) {
     preview.failure = "not a readable TIFF file";
     return preview;
   }
   preview.page = std::clamp(page, 0, preview.pageCount - 1);
+  if (const std::optional<TiffPageTags> tags = reader.Read(preview.page)) {
+    preview.pageWidth = static_cast<int32_t>(tags->width);
+    preview.pageHeight = static_cast<int32_t>(tags->height);
+  }
 
   // The page's run writes its streamed pages into the work folder; its name is made in the
   // output folder all the same.
@@ -132,6 +137,12 @@ PagePreview PreviewPage(const Settings& settings, const RunState& state,
     preview.original = PictureOf(finished, pictureLimit);
     return preview.original.width > 0;
   });
+  // A page stored turned is shown upright.
+  const PreviewPicture& shown = preview.original;
+  if ((shown.width > shown.height) != (preview.pageWidth > preview.pageHeight) &&
+      shown.width != shown.height) {
+    std::swap(preview.pageWidth, preview.pageHeight);
+  }
   if (preview.original.width == 0) {
     preview.failure =
         plainRun.failureReason.empty() ? "cannot decode the page" : plainRun.failureReason;

@@ -21,8 +21,10 @@ struct PreviewPicture {
 };
 
 struct PagePreview {
-  int pageCount = 0;         // of the file
-  int page = 0;              // the page shown, counted from 0
+  int pageCount = 0;      // of the file
+  int page = 0;           // the page shown, counted from 0
+  int32_t pageWidth = 0;  // of the page as shown, in pixels
+  int32_t pageHeight = 0;
   PreviewPicture original;   // the page as decoded, through none of the chosen stages
   PreviewPicture converted;  // the output file, decoded again as a viewer shows it
   int32_t outputWidth = 0;   // of the output file, in pixels

@@ -116,7 +116,8 @@ MainWindow::MainWindow(WindowContext& context) : context_(context) {
   connect(convertButton_, &QPushButton::clicked, this, [this] { RunCommand(Command::Convert); });
 
   // The window-wide shortcuts; the list's three come with its first event.
-  for (Command command : {Command::New, Command::Exit, Command::Convert, Command::Manual}) {
+  for (Command command :
+       {Command::New, Command::Exit, Command::Convert, Command::Preview, Command::Manual}) {
     auto* shortcut = new QShortcut(QKeySequence(InfoOf(command).shortcut), this);
     connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
   }

@@ -132,6 +132,9 @@ class MainWindow : public QMainWindow, public InputListObserver {
   QToolBar* MainToolbar() const { return mainToolbar_; }
   QMenu* ContextMenu() const { return contextMenu_; }
 
+  // The settings were confirmed in the preferences window: what shows their effect redraws.
+  Q_SIGNAL void SettingsConfirmed();
+
   // InputListObserver; callable from any thread.
   void RowAdded(const std::string& path) override;
   std::string OutputFolderText() override;
