@@ -65,6 +65,9 @@ void PreviewMaker::Make(const std::string& program, const Settings& settings, co
     done(std::move(preview));
   };
 
+  // A preview may take what each helper of a run on this machine may: a page refused there is
+  // refused here, with the same reason.
+  static const int64_t kMemoryLimit = DefaultMemoryLimitBytes(DefaultHelperCount());
   std::string why;
   const std::unique_ptr<HelperProcess> helper = HelperProcess::Start(program, &why);
   if (!helper) return finish("cannot start a helper process: " + why);
@@ -78,7 +81,7 @@ void PreviewMaker::Make(const std::string& program, const Settings& settings, co
     const std::string ended = helper->HowItEnded();
     return ended.empty() ? "the helper stopped answering" : "helper " + ended;
   };
-  if (!helper->Send(EncodeRun(settings, state, DefaultMemoryLimitBytes(1)))) return finish(gone());
+  if (!helper->Send(EncodeRun(settings, state, kMemoryLimit))) return finish(gone());
   const std::optional<std::string> ready = helper->Receive();
   if (!ready || *ready != kReadyMessage) return finish(gone());
   if (!helper->Send(EncodePreviewJob(job))) return finish(gone());

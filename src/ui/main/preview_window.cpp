@@ -109,6 +109,8 @@ PreviewWindow::PreviewWindow(MainWindow& owner)
   connect(zoomBox_, &QComboBox::currentIndexChanged, this, &PreviewWindow::Redraw);
   connect(owner.FileList(), &QTreeWidget::itemSelectionChanged, this, &PreviewWindow::FileChanged);
   connect(&owner, &MainWindow::SettingsConfirmed, this, &PreviewWindow::Refresh);
+  pageBox_->setEnabled(false);
+  pageLabel_->setEnabled(false);
   ApplyView();
 }
 
@@ -192,6 +194,9 @@ void PreviewWindow::ShowFailure(const QString& text) {
   originalText_->clear();
   resultText_->clear();
   pathText_->clear();
+  // A file that could not be read has no pages to choose from.
+  pageBox_->setEnabled(false);
+  pageLabel_->setEnabled(false);
   status_->setText(text);
   Redraw();
   emit PreviewShown();
@@ -219,8 +224,11 @@ void PreviewWindow::Show(PagePreview preview) {
 
   originalImage_ = ToImage(preview.original);
   resultImage_ = ToImage(preview.converted);
-  originalPageWidth_ = preview.pageWidth;
-  resultPageWidth_ = preview.outputWidth;
+  originalPage_ = QSize(preview.pageWidth, preview.pageHeight);
+  resultPage_ = QSize(preview.outputWidth, preview.outputHeight);
+  // Sizes the file does not tell are those of the pictures.
+  if (originalPage_.isEmpty()) originalPage_ = originalImage_.size();
+  if (resultPage_.isEmpty()) resultPage_ = resultImage_.size();
   const auto number = [](int64_t value) { return std::to_string(value); };
   originalText_->setText(
       QString::fromStdString(FormatText(language.LookupText("Preview", "Original Size"),
@@ -246,34 +254,38 @@ void PreviewWindow::ApplyView() {
 
 void PreviewWindow::Redraw() {
   if (zoomBox_ == nullptr) return;  // a resize while the window is being built
-  Draw(originalView_, originalArea_, originalImage_, originalPageWidth_);
-  Draw(resultView_, resultArea_, resultImage_, resultPageWidth_);
+  double scale = zoomBox_->currentData().toInt() / 100.0;
+  if (scale <= 0) {
+    // Fit: the larger of the shown sides fills its pane, the other keeps its size beside it.
+    scale = 0;
+    const auto fit = [&scale](const QScrollArea* area, QSize page, bool shown) {
+      if (!shown || page.isEmpty()) return;
+      const QSize room = area->viewport()->size() - QSize(4, 4);
+      const double fitting = std::min(static_cast<double>(room.width()) / page.width(),
+                                      static_cast<double>(room.height()) / page.height());
+      scale = scale > 0 ? std::min(scale, fitting) : fitting;
+    };
+    const int view = viewBox_->currentIndex();
+    fit(originalArea_, originalPage_, view != ResultOnly && !originalImage_.isNull());
+    fit(resultArea_, resultPage_, view != OriginalOnly && !resultImage_.isNull());
+  }
+  Draw(originalView_, originalImage_, originalPage_, scale);
+  Draw(resultView_, resultImage_, resultPage_, scale);
 }
 
-void PreviewWindow::Draw(QLabel* view, QScrollArea* area, const QImage& image,
-                         int pageWidth) const {
-  if (image.isNull()) {
+void PreviewWindow::Draw(QLabel* view, const QImage& image, QSize pageSize, double scale) {
+  if (image.isNull() || pageSize.isEmpty() || scale <= 0) {
     view->clear();
     view->resize(0, 0);
     return;
   }
-  const int percent = zoomBox_->currentData().toInt();
-  QSize size;
-  if (percent == 0) {
-    // Fitted into the visible part, never enlarged beyond the page's own pixels.
-    const QSize room = area->viewport()->size() - QSize(2, 2);
-    const double pageScale = pageWidth > 0 ? static_cast<double>(pageWidth) / image.width() : 1.0;
-    size = image.size().scaled(room, Qt::KeepAspectRatio);
-    const QSize natural = image.size() * pageScale;
-    if (size.width() > natural.width()) size = natural;
-  } else {
-    const double scale = pageWidth > 0 ? percent / 100.0 * pageWidth / image.width() : 1.0;
-    size = QSize(std::max(1, static_cast<int>(std::lround(image.width() * scale))),
-                 std::max(1, static_cast<int>(std::lround(image.height() * scale))));
-  }
-  view->setPixmap(QPixmap::fromImage(
-      image.scaled(size.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  view->resize(view->pixmap().size());
+  const QSize size(std::max(1, static_cast<int>(std::lround(pageSize.width() * scale))),
+                   std::max(1, static_cast<int>(std::lround(pageSize.height() * scale))));
+  // Enlarged pixels stay sharp squares: a preview is for seeing what the page holds.
+  const Qt::TransformationMode mode =
+      size.width() > image.width() ? Qt::FastTransformation : Qt::SmoothTransformation;
+  view->setPixmap(QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, mode)));
+  view->resize(size);
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {

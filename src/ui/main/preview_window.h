@@ -63,7 +63,7 @@ class PreviewWindow : public QWidget {
   void ShowFailure(const QString& text);
   void ApplyView();
   void Redraw();
-  void Draw(QLabel* view, QScrollArea* area, const QImage& image, int pageWidth) const;
+  static void Draw(QLabel* view, const QImage& image, QSize pageSize, double scale);
   QString Text(const char* key) const;
 
   MainWindow& owner_;
@@ -76,8 +76,10 @@ class PreviewWindow : public QWidget {
 
   QImage originalImage_;
   QImage resultImage_;
-  int originalPageWidth_ = 0;  // the pictures' sides in page and output pixels, for the zoom
-  int resultPageWidth_ = 0;
+  // The sizes the pictures stand for, in page and output pixels: both sides are drawn at one
+  // scale of these, so that a resize shows as a smaller result.
+  QSize originalPage_;
+  QSize resultPage_;
 
   QLabel* status_ = nullptr;
   QLabel* pageLabel_ = nullptr;
