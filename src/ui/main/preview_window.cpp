@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/encode/output_file.h"
 #include "engine/encode/output_format.h"
 #include "i18n/text_format.h"
 #include "settings/format_catalogue.h"
@@ -144,6 +145,8 @@ void PreviewWindow::Refresh() {
     row = list->topLevelItem(0);
   }
   maker_.Cancel();
+  // A helper ended half-way leaves its file behind; nothing else writes there.
+  RemoveStaleTemporaries(WithTrailingSlash(workFolder_.path().toStdString()));
   ++generation_;
   if (row == nullptr) {
     inputPath_.clear();
