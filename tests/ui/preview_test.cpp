@@ -60,7 +60,10 @@ class PreviewTest : public WindowTest {
     settings.jpgQuality = 100;
     std::filesystem::create_directories(dir.File("out"));
   }
-  ~PreviewTest() override { unsetenv("PICTORIX_TEST_HELPER_SLEEP"); }
+  ~PreviewTest() override {
+    unsetenv("PICTORIX_TEST_HELPER_SLEEP");
+    unsetenv("PICTORIX_TEST_HELPER_ABORT");
+  }
 
   // The window with these files in its list and "out" as the output folder.
   MainWindow& OpenWith(const std::vector<std::string>& files) {
@@ -157,16 +160,23 @@ TEST_F(PreviewTest, FrameAndTextWatermarkShowOnTheResultOnly) {
 TEST_F(PreviewTest, ADamagedFileShowsItsReasonAndConfirmedSettingsRedraw) {
   const std::string broken = dir.File("broken.tif");
   std::ofstream(broken) << "II*\0 this is no picture";
-  MainWindow& w = OpenWith({broken, Quartered("good.tif")});
+  // A decoder that crashes on this file takes its helper down, not the window.
+  setenv("PICTORIX_TEST_HELPER_ABORT", "crash.tif", 1);
+  MainWindow& w = OpenWith({broken, Quartered("crash.tif"), Quartered("good.tif")});
   w.FileList()->setCurrentItem(w.FileList()->topLevelItem(0));
   PreviewWindow& preview = ShowPreview(w);
   EXPECT_EQ(preview.StatusText(),
             "No preview of " + QString::fromStdString(broken) + ": not a readable TIFF file");
   EXPECT_TRUE(preview.ResultImage().isNull());
+  EXPECT_FALSE(preview.PageBox()->isEnabled());
+  w.FileList()->setCurrentItem(w.FileList()->topLevelItem(1));
+  WaitForPreview(preview);
+  EXPECT_TRUE(preview.StatusText().endsWith("crash.tif: helper crashed with signal 6 (Aborted)"))
+      << preview.StatusText();
   EXPECT_TRUE(preview.isVisible());
 
   // The preview follows the list, and what the preferences confirm reaches it.
-  w.FileList()->setCurrentItem(w.FileList()->topLevelItem(1));
+  w.FileList()->setCurrentItem(w.FileList()->topLevelItem(2));
   WaitForPreview(preview);
   EXPECT_EQ(preview.ResultImage().size(), QSize(kWidth, kHeight)) << preview.StatusText();
   settings.doImageResize = 1;
