@@ -338,6 +338,20 @@ void MainWindow::OutputFormatChosen() {
   if (index < offered.size()) context_.settings.outputFormat = offered[index];
 }
 
+std::string MainWindow::ChosenOutputFolder() const {
+  const std::string text = outputFolderBox_->currentText().toStdString();
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string MainWindow::ChosenOutputExtension() const {
+  const auto& offered = OfferedOutputFormats();
+  const QVariant data = outputFormatBox_->currentData();
+  const auto index = static_cast<size_t>(data.isValid() ? data.toInt() : 0);
+  return index < offered.size() ? offered[index] : "";
+}
+
 std::vector<std::string> MainWindow::RowPaths() const {
   std::vector<std::string> paths;
   paths.reserve(static_cast<size_t>(fileList_->topLevelItemCount()));

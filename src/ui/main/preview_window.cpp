@@ -14,7 +14,6 @@
 #include "engine/encode/output_file.h"
 #include "engine/encode/output_format.h"
 #include "i18n/text_format.h"
-#include "settings/format_catalogue.h"
 #include "settings/path_text.h"
 #include "ui/main/icon_sets.h"
 #include "ui/main/main_window.h"
@@ -160,12 +159,9 @@ void PreviewWindow::Refresh() {
   const WindowContext& context = owner_.Context();
   const Settings& settings = context.settings;
   RunState state = context.state;
-  const std::string folder = owner_.OutputFolderBox()->currentText().trimmed().toStdString();
+  const std::string folder = owner_.ChosenOutputFolder();
   state.outputFolder = folder.empty() ? folder : WithTrailingSlash(folder);
-  const auto& offered = OfferedOutputFormats();
-  const QVariant formatData = owner_.OutputFormatBox()->currentData();
-  const auto formatIndex = static_cast<size_t>(formatData.isValid() ? formatData.toInt() : 0);
-  PrepareOutputFormat(settings, state, formatIndex < offered.size() ? offered[formatIndex] : "");
+  PrepareOutputFormat(settings, state, owner_.ChosenOutputExtension());
 
   PreviewJob job;
   job.inputPath = inputPath_;
