@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -150,6 +151,18 @@ int RunConversionHelper(int argc, char** argv, const HelperContextBuilder& build
   if (!SendMessage(channel, kReadyMessage)) return 1;
 
   while (const std::optional<std::string> message = ReceiveMessage(channel)) {
+    if (IsPreviewJob(*message)) {
+      PreviewJob preview;
+      if (!DecodePreviewJob(*message, preview)) return 1;
+      state.inputPath = preview.inputPath;
+      state.relativeSubfolder = preview.relativeSubfolder;
+      const PagePreview made =
+          PreviewPage(settings, state, context->context, preview.page,
+                      std::clamp(preview.pictureLimit, 1, kLargestPreviewPicture),
+                      preview.workFolder, [&] { faults.AfterFirstPage(preview.inputPath); });
+      if (!SendMessage(channel, EncodePreviewResult(made))) return 1;
+      continue;
+    }
     HelperJob job;
     if (!DecodeJob(*message, job)) return 1;
     const HelperResult result =

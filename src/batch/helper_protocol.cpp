@@ -52,6 +52,20 @@ void ReadCarried(MessageReader& in, CarriedState& c) {
   c.random = in.Text();
 }
 
+void WritePicture(MessageWriter& out, const PreviewPicture& picture) {
+  out.Int(picture.width).Int(picture.height).Text(picture.rgb);
+}
+
+bool ReadPicture(MessageReader& in, PreviewPicture& picture) {
+  picture.width = static_cast<int>(in.Int());
+  picture.height = static_cast<int>(in.Int());
+  picture.rgb = in.Text();
+  // A picture that does not hold its pixels would be read past its end when shown.
+  return picture.width >= 0 && picture.height >= 0 &&
+         picture.rgb.size() == uint64_t{3} * static_cast<uint32_t>(picture.width) *
+                                   static_cast<uint32_t>(picture.height);
+}
+
 }  // namespace
 
 MessageWriter& MessageWriter::Int(int64_t value) {
@@ -237,6 +251,55 @@ bool DecodeResult(std::string_view message, HelperResult& result) {
   result.converted = in.Int() != 0;
   result.reason = in.Text();
   return in.Ok() && in.AtEnd();
+}
+
+std::string EncodePreviewJob(const PreviewJob& job) {
+  MessageWriter out;
+  out.Int(kPreviewJobMark).Text(job.inputPath).Text(job.relativeSubfolder).Text(job.workFolder);
+  out.Int(job.page).Int(job.pictureLimit);
+  return out.Bytes();
+}
+
+bool IsPreviewJob(std::string_view message) {
+  MessageReader in(message);
+  return in.Int() == kPreviewJobMark && in.Ok();
+}
+
+bool DecodePreviewJob(std::string_view message, PreviewJob& job) {
+  MessageReader in(message);
+  if (in.Int() != kPreviewJobMark) return false;
+  job.inputPath = in.Text();
+  job.relativeSubfolder = in.Text();
+  job.workFolder = in.Text();
+  job.page = static_cast<int32_t>(in.Int());
+  job.pictureLimit = static_cast<int32_t>(in.Int());
+  return in.Ok() && in.AtEnd();
+}
+
+std::string EncodePreviewResult(const PagePreview& p) {
+  MessageWriter out;
+  out.Int(p.pageCount).Int(p.page).Int(p.pageWidth).Int(p.pageHeight);
+  WritePicture(out, p.original);
+  WritePicture(out, p.converted);
+  out.Int(p.outputWidth).Int(p.outputHeight).Int(p.outputDepth).Int(p.outputBytes);
+  out.Text(p.outputPath).Text(p.failure);
+  return out.Bytes();
+}
+
+bool DecodePreviewResult(std::string_view message, PagePreview& p) {
+  MessageReader in(message);
+  p.pageCount = static_cast<int>(in.Int());
+  p.page = static_cast<int>(in.Int());
+  p.pageWidth = static_cast<int32_t>(in.Int());
+  p.pageHeight = static_cast<int32_t>(in.Int());
+  const bool pictures = ReadPicture(in, p.original) && ReadPicture(in, p.converted);
+  p.outputWidth = static_cast<int32_t>(in.Int());
+  p.outputHeight = static_cast<int32_t>(in.Int());
+  p.outputDepth = static_cast<int32_t>(in.Int());
+  p.outputBytes = in.Int();
+  p.outputPath = in.Text();
+  p.failure = in.Text();
+  return pictures && in.Ok() && in.AtEnd();
 }
 
 }  // namespace pictorix

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/convert_file.h"
+#include "engine/preview_page.h"
 #include "engine/run_state.h"
 #include "settings/settings.h"
 
@@ -104,5 +105,24 @@ struct HelperResult {
 };
 std::string EncodeResult(const HelperResult& result);
 bool DecodeResult(std::string_view message, HelperResult& result);
+
+// A preview: one page of a file, made as the run's settings would convert it (PreviewPage). Its
+// message begins where a file job's id stands with a mark no id takes, and is answered with
+// one PagePreview.
+inline constexpr int64_t kPreviewJobMark = -1;
+// The largest picture side a preview is made at: its two pictures stay well inside a message.
+inline constexpr int32_t kLargestPreviewPicture = 2048;
+struct PreviewJob {
+  std::string inputPath;
+  std::string relativeSubfolder;
+  std::string workFolder;  // where the page's output file is written and removed again
+  int32_t page = 0;
+  int32_t pictureLimit = 0;
+};
+std::string EncodePreviewJob(const PreviewJob& job);
+bool IsPreviewJob(std::string_view message);
+bool DecodePreviewJob(std::string_view message, PreviewJob& job);
+std::string EncodePreviewResult(const PagePreview& preview);
+bool DecodePreviewResult(std::string_view message, PagePreview& preview);
 
 }  // namespace pictorix

@@ -266,7 +266,10 @@ bool ConvertPages(const Settings& settings, RunState& state, const ConversionCon
     return false;
   }
 
-  const PageRange range = SelectPages(settings.tiffFrameLoading, pageCount, state);
+  const int only = std::min(state.onlyPage, pageCount - 1);
+  const PageRange range = state.onlyPage >= 0
+                              ? PageRange{only, only}
+                              : SelectPages(settings.tiffFrameLoading, pageCount, state);
   const bool numberPages = settings.tiffFrameLoading == 0 && pageCount >= 2;
   const uint64_t fileSize = reader.FileSize();
   OldStyleJpegResolver oldStyleJpeg(state.inputPath);

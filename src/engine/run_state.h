@@ -69,6 +69,10 @@ struct RunState {
   int32_t randomNumber = 1;
   int32_t counter = 1;
 
+  // The one page to convert (counted from 0; past the end, the last), whatever "TIFF Frame
+  // Loading" selects; -1 for the pages it selects. A preview converts the page it shows.
+  int32_t onlyPage = -1;
+
   std::string modeText;          // "DEBUG", "T" or empty
   std::string importBaseFolder;  // folder an import started from, with trailing "/"
 

@@ -118,6 +118,46 @@ TEST(HelperProtocol, JobsAndResultsCarryTheStateTheFilesBeforeLeft) {
   EXPECT_FALSE(DecodeRun(EncodeJob(job), settings, after, limit));
 }
 
+TEST(HelperProtocol, PreviewsAreToldFromFileJobsAndArriveWithPicturesThatHoldTheirPixels) {
+  const PreviewJob job{"/in/a b.tif", "x/", "/tmp/work/", 2, 640};
+  const std::string jobBytes = EncodePreviewJob(job);
+  EXPECT_TRUE(IsPreviewJob(jobBytes));
+  EXPECT_FALSE(IsPreviewJob(EncodeJob(HelperJob{0, "/in/a b.tif", "", {}})));
+  HelperJob fileJob;
+  EXPECT_FALSE(DecodeJob(jobBytes, fileJob));
+  PreviewJob received;
+  ASSERT_TRUE(DecodePreviewJob(jobBytes, received));
+  EXPECT_EQ(received.inputPath, job.inputPath);
+  EXPECT_EQ(received.relativeSubfolder, "x/");
+  EXPECT_EQ(received.workFolder, "/tmp/work/");
+  EXPECT_EQ(received.page, 2);
+  EXPECT_EQ(received.pictureLimit, 640);
+
+  PagePreview preview;
+  preview.pageCount = 3;
+  preview.page = 2;
+  preview.pageWidth = 40;
+  preview.pageHeight = 20;
+  preview.original = {2, 1, "abcdef"};
+  preview.converted = {1, 1, "xyz"};
+  preview.outputWidth = 30;
+  preview.outputBytes = 1234;
+  preview.outputPath = "/out/a b[3].jpg";
+  PagePreview back;
+  ASSERT_TRUE(DecodePreviewResult(EncodePreviewResult(preview), back));
+  EXPECT_EQ(back.original.rgb, "abcdef");
+  EXPECT_EQ(back.converted.width, 1);
+  EXPECT_EQ(back.pageWidth, 40);
+  EXPECT_EQ(back.outputBytes, 1234);
+  EXPECT_EQ(back.outputPath, preview.outputPath);
+  // A picture whose bytes do not match its size would be read past its end when shown.
+  for (const PreviewPicture& wrong :
+       {PreviewPicture{2, 2, "abcdef"}, PreviewPicture{-2, -1, "abcdef"}}) {
+    preview.converted = wrong;
+    EXPECT_FALSE(DecodePreviewResult(EncodePreviewResult(preview), back)) << wrong.width;
+  }
+}
+
 TEST(HelperProtocol, MessagesLargerThanTheSocketBufferArriveWhole) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);

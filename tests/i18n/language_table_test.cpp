@@ -58,8 +58,15 @@ TEST(LanguageTableTest, LooksUpBuiltInTexts) {
 
 TEST(LanguageTableTest, EnglishTableHoldsTheExpectedGroups) {
   const std::vector<std::pair<std::string, int>> expected = {
-      {"Menu", 24}, {"General", 8},          {"Msg", 34},      {"Dialog", 18}, {"Preferences", 217},
-      {"About", 3}, {"Custom-Converter", 4}, {"Uninstall", 3},
+      {"Menu", 25},
+      {"General", 8},
+      {"Msg", 34},
+      {"Dialog", 18},
+      {"Preferences", 217},
+      {"About", 3},
+      {"Custom-Converter", 4},
+      {"Preview", 15},
+      {"Uninstall", 3},
   };
   const auto pairs = EnglishTable();
   ASSERT_FALSE(pairs.empty());

@@ -62,7 +62,8 @@ TEST_F(WindowTest, MenusCarryTheirItemsShortcutsAndIcons) {
        {"New\tCtrl+N", "-", "Add Input Files...", "Select Output Folder...", "-", "Import Files...",
         "Export Files...", "-", "Exit\tAlt+X"}},
       {"Edit", {"Copy\tCtrl+C", "Delete\tCtrl+Del", "-", "Select All\tCtrl+A"}},
-      {"Converter", {"Convert\tF5", "-", "Find a File Converter...", "-", "Preferences..."}},
+      {"Converter",
+       {"Convert\tF5", "Preview...\tF6", "-", "Find a File Converter...", "-", "Preferences..."}},
       {"Help",
        {"User Manual...\tF1", "-", "Send Feedback", "Visit the Program's Homepage",
         "Check For a New Version", "-", "About..."}},
@@ -90,14 +91,15 @@ TEST_F(WindowTest, MenusCarryTheirItemsShortcutsAndIcons) {
     EXPECT_EQ(items, expected[m].second);
   }
   EXPECT_EQ(titleKeys, (QStringList{"Alt+F", "Alt+E", "Alt+C", "Alt+H"}));
-  // The toolbar: nine buttons with icons at the "UI Size" pixels, each with its tooltip.
+  // The toolbar: ten buttons with icons at the "UI Size" pixels, each with its tooltip.
   QStringList tips;
   for (QAction* action : w.MainToolbar()->actions()) {
     if (action->isSeparator()) continue;
     tips << action->toolTip();
     EXPECT_FALSE(action->icon().isNull());
   }
-  EXPECT_EQ(tips.size(), 9);
+  EXPECT_EQ(tips.size(), 10);
+  EXPECT_TRUE(tips.contains("Preview..."));
   EXPECT_EQ(tips.front(), "New");
   EXPECT_EQ(tips.back(), "Check For a New Version");
   EXPECT_EQ(w.MainToolbar()->iconSize(),

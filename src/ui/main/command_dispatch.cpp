@@ -47,6 +47,9 @@ void MainWindow::RunCommand(Command command) {
     case Command::Convert:
       StartConversion(*this);
       break;
+    case Command::Preview:
+      OpenPreview(*this);
+      break;
     case Command::CustomConverter:
       OpenConverterSearch(*this);
       break;

@@ -21,6 +21,7 @@ constexpr std::array kCommands = {
     CommandInfo{C::Delete, "Delete", "Delete", "Ctrl+Del"},
     CommandInfo{C::SelectAll, "Select All", "SelectAll", "Ctrl+A"},
     CommandInfo{C::Convert, "Convert", "Convert", "F5"},
+    CommandInfo{C::Preview, "Preview", "Preview", "F6"},
     CommandInfo{C::CustomConverter, "Custom Converter", "CustomConverter", ""},
     CommandInfo{C::Preferences, "Preferences", "Preferences", ""},
     CommandInfo{C::Manual, "Manual", "Help", "F1"},
@@ -43,8 +44,11 @@ constexpr std::array kFileMenu = {Item(C::New),
                                   kRule,
                                   Item(C::Exit)};
 constexpr std::array kEditMenu = {Item(C::Copy), Item(C::Delete), kRule, Item(C::SelectAll)};
-constexpr std::array kConverterMenu = {Item(C::Convert), kRule, Item(C::CustomConverter), kRule,
-                                       Item(C::Preferences)};
+constexpr std::array kContextMenu = {Item(C::Preview), kRule, Item(C::Copy),
+                                     Item(C::Delete),  kRule, Item(C::SelectAll)};
+constexpr std::array kConverterMenu = {
+    Item(C::Convert),    Item(C::Preview), kRule, Item(C::CustomConverter), kRule,
+    Item(C::Preferences)};
 constexpr std::array kHelpMenu = {Item(C::Manual),
                                   kRule,
                                   Item(C::SendFeedback),
@@ -63,6 +67,7 @@ constexpr std::array kToolbar = {Item(C::New),
                                  Item(C::Preferences),
                                  kRule,
                                  Item(C::Convert),
+                                 Item(C::Preview),
                                  kRule,
                                  Item(C::Manual),
                                  Item(C::SendFeedback),
@@ -79,7 +84,7 @@ const CommandInfo& InfoOf(Command command) {
 }
 
 std::span<const MenuInfo> MainMenus() { return kMenus; }
-std::span<const MenuEntry> ListContextMenu() { return kEditMenu; }
+std::span<const MenuEntry> ListContextMenu() { return kContextMenu; }
 std::span<const MenuEntry> MainToolbarEntries() { return kToolbar; }
 
 }  // namespace pictorix

@@ -18,6 +18,7 @@ enum class Command : int {
   Delete = 12,
   SelectAll = 13,
   Convert = 14,
+  Preview = 15,
   CustomConverter = 16,
   Preferences = 17,
   Manual = 18,

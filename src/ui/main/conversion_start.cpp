@@ -29,12 +29,6 @@ bool IsNonEmptyFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
 
 void ShowWarning(MainWindow& window, const QString& text) {
@@ -51,12 +45,9 @@ void StartConversion(MainWindow& window) {
   Settings& settings = context.settings;
   RunState& state = context.state;
 
-  std::string folder = TrimBlanks(window.OutputFolderBox()->currentText().toStdString());
+  std::string folder = window.ChosenOutputFolder();
   state.outputFolder = folder;
-  const auto& offered = OfferedOutputFormats();
-  const QVariant formatData = window.OutputFormatBox()->currentData();
-  const auto formatIndex = static_cast<size_t>(formatData.isValid() ? formatData.toInt() : 0);
-  const std::string extension = formatIndex < offered.size() ? offered[formatIndex] : "";
+  const std::string extension = window.ChosenOutputExtension();
   state.outputExtension = extension;
 
   window.SetStatusText(UiText(language, "General", "Preparing"));

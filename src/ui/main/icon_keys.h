@@ -9,28 +9,11 @@ namespace pictorix {
 inline constexpr std::array<const char*, 3> kButtonPictureKeys = {"Convert", "InFiles", "InFolder"};
 
 // Menu and toolbar icons share these keys.
-inline constexpr std::array<const char*, 22> kIconPictureKeys = {"New",
-                                                                 "Add",
-                                                                 "InFiles",
-                                                                 "InFolder",
-                                                                 "OutFolder",
-                                                                 "OutFormat",
-                                                                 "FavFolder",
-                                                                 "ImportFiles",
-                                                                 "ExportFiles",
-                                                                 "Exit",
-                                                                 "Copy",
-                                                                 "Delete",
-                                                                 "SelectAll",
-                                                                 "Convert",
-                                                                 "Error",
-                                                                 "Preferences",
-                                                                 "CustomConverter",
-                                                                 "Help",
-                                                                 "Email",
-                                                                 "Web",
-                                                                 "Updates",
-                                                                 "About"};
+inline constexpr std::array<const char*, 23> kIconPictureKeys = {
+    "New",       "Add",         "InFiles",     "InFolder", "OutFolder",   "OutFormat",
+    "FavFolder", "ImportFiles", "ExportFiles", "Exit",     "Copy",        "Delete",
+    "SelectAll", "Convert",     "Preview",     "Error",    "Preferences", "CustomConverter",
+    "Help",      "Email",       "Web",         "Updates",  "About"};
 
 // The toolbar icon sizes a theme may offer, by "UI Size" 0 to 4.
 inline constexpr std::array<int, 5> kIconPixelSizes = {16, 24, 32, 48, 64};

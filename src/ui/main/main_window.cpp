@@ -116,7 +116,8 @@ MainWindow::MainWindow(WindowContext& context) : context_(context) {
   connect(convertButton_, &QPushButton::clicked, this, [this] { RunCommand(Command::Convert); });
 
   // The window-wide shortcuts; the list's three come with its first event.
-  for (Command command : {Command::New, Command::Exit, Command::Convert, Command::Manual}) {
+  for (Command command :
+       {Command::New, Command::Exit, Command::Convert, Command::Preview, Command::Manual}) {
     auto* shortcut = new QShortcut(QKeySequence(InfoOf(command).shortcut), this);
     connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
   }
@@ -335,6 +336,20 @@ void MainWindow::OutputFormatChosen() {
   if (!data.isValid()) return;
   const auto index = static_cast<size_t>(data.toInt());
   if (index < offered.size()) context_.settings.outputFormat = offered[index];
+}
+
+std::string MainWindow::ChosenOutputFolder() const {
+  const std::string text = outputFolderBox_->currentText().toStdString();
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string MainWindow::ChosenOutputExtension() const {
+  const auto& offered = OfferedOutputFormats();
+  const QVariant data = outputFormatBox_->currentData();
+  const auto index = static_cast<size_t>(data.isValid() ? data.toInt() : 0);
+  return index < offered.size() ? offered[index] : "";
 }
 
 std::vector<std::string> MainWindow::RowPaths() const {

@@ -132,10 +132,19 @@ class MainWindow : public QMainWindow, public InputListObserver {
   QToolBar* MainToolbar() const { return mainToolbar_; }
   QMenu* ContextMenu() const { return contextMenu_; }
 
+  // The settings were confirmed in the preferences window: what shows their effect redraws.
+  Q_SIGNAL void SettingsConfirmed();
+
   // InputListObserver; callable from any thread.
   void RowAdded(const std::string& path) override;
   std::string OutputFolderText() override;
   void ShowOutputFolders(const OutputFolderChoices& choices) override;
+
+  // What a run starting now writes to: the output folder as the box shows it, with blanks
+  // trimmed from both ends, and the extension of the chosen output format (the first offered
+  // when none is chosen; empty when none is offered).
+  std::string ChosenOutputFolder() const;
+  std::string ChosenOutputExtension() const;
 
   // The paths of the file list's rows, in display order.
   std::vector<std::string> RowPaths() const;

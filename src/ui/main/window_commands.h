@@ -23,6 +23,7 @@ PreferencesWindow* OpenPreferences(MainWindow& window);  // commands 8 and 17
 void ImportListFileCommand(MainWindow& window);          // command 9
 void ExportListCommand(MainWindow& window);              // command 10
 void StartConversion(MainWindow& window);                // command 14, the Convert button
+void OpenPreview(MainWindow& window);                    // command 15
 void OpenConverterSearch(MainWindow& window);            // command 16
 void OpenAboutWindow(MainWindow& window);                // command 24
 

@@ -309,6 +309,7 @@ void PreferencesWindow::RebuildMain() {
   window_.RebuildMainWindow();
   // Both drop-downs list the offered formats in the same order.
   window_.OutputFormatBox()->setCurrentIndex(Chosen("Output", "Format"));
+  emit window_.SettingsConfirmed();
 }
 
 void PreferencesWindow::ClosePreferences(int result) {
