@@ -28,6 +28,8 @@ packages=(
   # handy for looking at TIFF files by hand and in tests; ICC profiles (a press CMYK one among
   # them) for the colour-management tests
   libtiff-tools libgs-common
+  # the sharded-batch test starts a one-node Slurm cluster on this machine
+  slurm-wlm munge
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

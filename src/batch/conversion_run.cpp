@@ -5,9 +5,9 @@ namespace pictorix {
 HelperConversionRun::HelperConversionRun(const Settings& settings, RunState& state,
                                          const InputSet& inputs, ProgressShare& progress,
                                          const HelperOptions& helpers, DebugSink debug,
-                                         const std::string& helperProgram)
+                                         const std::string& helperProgram, const ShardPlan* shard)
     : pool_(settings, helpers, helperProgram), job_{settings,         state, inputs, progress, {},
-                                                    std::move(debug), {},    &pool_} {}
+                                                    std::move(debug), {},    &pool_, shard} {}
 
 void HelperConversionRun::Run() { ConversionWorker(job_); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/progress_share.h"
+#include "batch/shards.h"
 #include "engine/run_state.h"
 #include "input/input_set.h"
 #include "settings/settings.h"
@@ -51,6 +52,10 @@ struct ConversionJob {
   MillisecondClock clock;
   // When set, files are converted through it and `convert` is not called by the worker.
   FileConversions* conversions = nullptr;
+  // When set, only the run's share of the list is converted, each file named as one run over
+  // the whole list would name it: "%n%" by its place in the whole list, and no name that an
+  // earlier file of another share writes.
+  const ShardPlan* shard = nullptr;
 };
 
 // The thread procedure. The caller prepares `progress` (PrepareConversion) before starting it

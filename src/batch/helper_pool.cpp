@@ -391,7 +391,7 @@ bool HelperPool::Commit(const HelperResult& result, RunState& state) {
     if (!OutputNameAllowed(settings_, state, target)) {
       DiscardTemporary(page.temporaryPath);
       saved = false;
-    } else if (CommitTemporary(page.temporaryPath, target, &error)) {
+    } else if (CommitTemporary(page.temporaryPath, target, &error, !state.keepExistingFiles)) {
       RecordOutputName(state, target);
     } else {
       if (state.failureReason.empty()) state.failureReason = error;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "batch/conversion_worker.h"
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
+#include "batch/shards.h"
 #include "cli/run_reports.h"
 #include "engine/encode/output_file.h"
 #include "engine/encode/output_format.h"
@@ -263,7 +265,7 @@ class Run {
       return false;
     }
     DebugNaming();
-    if (!ValidateHelperOptions()) return false;
+    if (!ValidateHelperOptions() || !ValidateShard()) return false;
     PrepareOutputFormat(settings_, state_, state_.outputExtension);
     return true;
   }
@@ -547,6 +549,24 @@ class Run {
     return true;
   }
 
+  // The share of the list this run converts, when it converts one.
+  bool ValidateShard() {
+    if (options_.shard.empty()) return true;
+    Debug("Shard: " + PrintableText(options_.shard));
+    const ShardReading reading =
+        ReadShard(options_.shard, [](const char* name) { return std::getenv(name); });
+    if (!reading.Ok()) return Fail("Error: Invalid shard value", PrintableText(reading.detail));
+    shard_ = ShardPlan{reading.choice, {}};
+    return true;
+  }
+
+  // Shares the whole list out, as every share of the batch does it alike.
+  void PlanShares() {
+    std::vector<int64_t> weights;
+    for (const InputSet::Item& item : inputs_.Walk()) weights.push_back(FileWeight(item.path));
+    shard_->shareOf = AssignShares(weights, shard_->choice.count);
+  }
+
   void DebugNaming() {
     Debug("Filename Mask: " + settings_.filenameMask);
     Debug("File Timestamp: " + view_.Word("Advanced", "File Timestamp"));
@@ -583,6 +603,17 @@ class Run {
       return kExitInvalid;
     }
 
+    int total = added;  // the files this run converts
+    if (shard_) {
+      PlanShares();
+      total = static_cast<int>(shard_->MineCount());
+      Status("Shard " + std::to_string(shard_->choice.index) + "/" +
+             std::to_string(shard_->choice.count) + ": " + std::to_string(total) + " of " +
+             std::to_string(added) + " files");
+      // More shares than files: this one has nothing to do, which is no failure of the batch.
+      if (total == 0) return kExitSuccess;
+    }
+
     Status(Text("General", "Converting"));
     progress.PrepareConversion();
     int stopSignal = 0;
@@ -595,14 +626,14 @@ class Run {
     if (converted > 0) {
       Status(Text("Msg", "Conversion complete"));
       Status(FormatText(Text("Msg", "Files converted"), std::to_string(converted),
-                        std::to_string(added)));
+                        std::to_string(total)));
     } else {
       Print(Text("Msg", "Conversion is not complete"));
     }
     // Without -d the output says how many files failed but not why.
-    const std::string failures = FailureSummary(progress.Results(), added, debug_);
+    const std::string failures = FailureSummary(progress.Results(), total, debug_);
     if (!failures.empty()) console_.PrintErrorLine(failures);
-    return converted == added ? kExitSuccess : kExitSomeFailed;
+    return converted == total ? kExitSuccess : kExitSomeFailed;
   }
 
   // The window runs the import workers on a thread of their own; the console would only wait
@@ -618,8 +649,9 @@ class Run {
   // SIGINT and SIGTERM stop the run: no further file starts, the helpers are ended at once and
   // what they wrote is removed; `stopSignal` says which arrived (0: none).
   int RunConversion(ProgressShare& progress, int& stopSignal) {
-    HelperConversionRun run(settings_, state_, inputs_, progress, options_.helpers,
-                            [&](std::string_view line) { Print(line); });
+    HelperConversionRun run(
+        settings_, state_, inputs_, progress, options_.helpers,
+        [&](std::string_view line) { Print(line); }, kOwnProgram, shard_ ? &*shard_ : nullptr);
     StopSignals signals;
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -669,6 +701,7 @@ class Run {
   std::string stopDetail_;
   InputSet inputs_;
   std::optional<DrawingResources> drawing_;  // made once per run, released with it
+  std::optional<ShardPlan> shard_;           // set when the run converts one share of the list
 };
 
 }  // namespace

@@ -61,6 +61,7 @@ std::vector<std::string> HelpLines(const std::string& programName) {
       "  -q, --quiet               Don't print status messages to stdout",
       "  -d, --debug               Print debug information to stdout",
       "  -p, --pause               Pause at exit",
+      "  --shard=K/N|auto          Convert share K of N of the input (Slurm, Kubernetes)",
       "  -v, --version             Display version information and exit",
   };
 }

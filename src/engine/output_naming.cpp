@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "engine/encode/output_file.h"
@@ -70,29 +71,37 @@ const std::array<Token, 18>& Tokens() {
   return tokens;
 }
 
-// The tokens of `text` replaced by their values in one pass from left to right: an inserted
-// value is never read again, so an input named "%n%pct.tif" keeps its name in the output.
-// Tokens match regardless of ASCII letter case.
-std::string ExpandTokens(std::string_view text, const RunState& state) {
-  std::string out;
-  out.reserve(text.size());
+// Reads `text` from left to right, handing each plain character to `plain` and each token to
+// `token`; a token's characters are never read again as the start of another. Tokens match
+// regardless of ASCII letter case.
+template <typename Plain, typename OnToken>
+void ScanTokens(std::string_view text, Plain plain, OnToken token) {
   for (size_t at = 0; at < text.size();) {
     const Token* found = nullptr;
     if (text[at] == '%') {
-      for (const Token& token : Tokens()) {
-        if (EqualsIgnoringAsciiCase(text.substr(at, token.name.size()), token.name)) {
-          found = &token;
+      for (const Token& candidate : Tokens()) {
+        if (EqualsIgnoringAsciiCase(text.substr(at, candidate.name.size()), candidate.name)) {
+          found = &candidate;
           break;
         }
       }
     }
     if (found == nullptr) {
-      out += text[at++];
+      plain(text[at++]);
       continue;
     }
-    out += found->value(state);
+    token(*found);
     at += found->name.size();
   }
+}
+
+// The tokens of `text` replaced by their values in one pass: an inserted value is never read
+// again, so an input named "%n%pct.tif" keeps its name in the output.
+std::string ExpandTokens(std::string_view text, const RunState& state) {
+  std::string out;
+  out.reserve(text.size());
+  ScanTokens(
+      text, [&](char c) { out += c; }, [&](const Token& token) { out += token.value(state); });
   return out;
 }
 
@@ -104,6 +113,22 @@ std::string ExpandFilenameMask(const Settings& settings, const RunState& state) 
   std::string mask = ToLowerText(settings.filenameMask);
   if (mask.empty()) mask = "%filename%.%ext%";
   return ExpandTokens(mask, state);
+}
+
+bool NamesFollowFromList(const Settings& settings) {
+  // What the input's path, the output extension and the counter give; the rest only converting
+  // the page (its size and depth), the clock or the random source tells.
+  constexpr std::string_view kFromList[] = {
+      "%filename%", "%filename[u]%", "%filename[l]%", "%filename[t]%",
+      "%ext%",      "%ext[u]%",      "%ext[t]%",      "%n%"};
+  bool fromList = true;
+  ScanTokens(
+      ToLowerText(settings.filenameMask), [](char) {},
+      [&](const Token& token) {
+        fromList = fromList && std::find(std::begin(kFromList), std::end(kFromList), token.name) !=
+                                   std::end(kFromList);
+      });
+  return fromList;
 }
 
 std::string ExpandWatermarkText(const Settings& settings, const RunState& state) {

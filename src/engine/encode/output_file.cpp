@@ -152,8 +152,24 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
       error);
 }
 
+namespace {
+
+// Renames `from` to `to`; without `replace`, only where no file of that name exists (errno
+// EEXIST otherwise), also on file systems without an atomic rename that refuses to replace:
+// there a hard link claims the name and the temporary name is then removed.
+bool MoveIntoPlace(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return std::rename(from.c_str(), to.c_str()) == 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
-                     std::string* error) {
+                     std::string* error, bool replace) {
   // On disk before the rename makes it the output, so a crash never leaves a short file under
   // the final name. Flushed here rather than where it is written: a run then waits for the disk
   // while its helpers go on converting the next files.
@@ -166,7 +182,7 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
     if (error != nullptr) *error = CannotWrite(problem);
     return false;
   }
-  if (std::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) return true;
+  if (MoveIntoPlace(temporaryPath, finalPath, replace)) return true;
   problem = errno;
   bool committed = false;
   // The final folder may be another file system (a mount inside the output tree): copy the file
@@ -176,13 +192,15 @@ bool CommitTemporary(const std::string& temporaryPath, const std::string& finalP
     problem = nearTarget.empty() ? errno : 0;
     if (!nearTarget.empty()) {
       committed = CopyFileContents(temporaryPath, nearTarget, problem) &&
-                  std::rename(nearTarget.c_str(), finalPath.c_str()) == 0;
+                  MoveIntoPlace(nearTarget, finalPath, replace);
       if (!committed && problem == 0) problem = errno;
       if (!committed) DiscardTemporary(nearTarget);
     }
   }
   DiscardTemporary(temporaryPath);
-  if (!committed && error != nullptr) *error = CannotWrite(problem);
+  if (!committed && error != nullptr) {
+    *error = problem == EEXIST ? std::string("name already exists") : CannotWrite(problem);
+  }
   return committed;
 }
 
