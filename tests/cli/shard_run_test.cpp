@@ -33,10 +33,11 @@ class ShardRunTest : public ::testing::Test {
     InitialiseImageLibraries();
     setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-    // Files of several sizes and page counts, one name twice in two folders.
+    // Files of several sizes and page counts; two names twice in two folders, once with one
+    // page each and once with several.
     const std::vector<std::tuple<const char*, int, int>> files = {
         {"in/a.tif", 1, 40},     {"in/b.tif", 3, 30},     {"in/big.tif", 1, 300},
-        {"in/sub/a.tif", 2, 50}, {"in/sub/c.tif", 1, 20}, {"in/sub/deeper/d.tif", 1, 60},
+        {"in/sub/a.tif", 1, 50}, {"in/sub/c.tif", 1, 20}, {"in/sub/deeper/b.tif", 2, 60},
         {"in/e.tif", 2, 90},
     };
     for (const auto& [name, pages, width] : files) {
@@ -85,7 +86,8 @@ TEST_F(ShardRunTest, SharesTogetherWriteWhatOneRunWrites) {
   const Case cases[] = {
       // Counters by the place in the whole list; the timestamp goes with the files.
       {{"--filename-mask=%n%_%filename[u]%.%ext%", "--file-timestamp=original"}, 3},
-      // Without subfolders the two a.tif meet: the later one fails, whichever share has it.
+      // Without subfolders the two a.tif meet, and the pages of the two b.tif: the later input
+      // fails, whichever share has it.
       {{"--no-subfolders"}, 2},
       // More shares than files: some have nothing to do, and say so.
       {{"--filename-mask=%filename%_%n%.%ext%"}, 9},
