@@ -2,8 +2,9 @@
 # Converts a small tree in a real Slurm job array of four tasks, one share each
 # (--shard=auto), and compares what they wrote with one run on this machine: the same file names
 # and the same bytes. The cluster is one node, this machine, started here from nothing: a munge
-# key, munged, a slurm.conf naming this host with its cores, slurmctld and slurmd, all under a
-# temporary folder and stopped again by their process ids, also when the test fails.
+# key, munged, a slurm.conf naming this host with its cores, slurmctld and slurmd (and, where
+# installed, MariaDB and slurmdbd for sacct), all under a temporary folder and stopped again by
+# their process ids, also when the test fails.
 #
 #   tests/cli/slurm_array_test.sh PICTORIX_BINARY
 #
@@ -17,7 +18,7 @@ skip() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "starting slurmd and munged needs root"
-for tool in munged slurmctld slurmd sbatch sinfo squeue scontrol sacct; do
+for tool in munged slurmctld slurmd sbatch sinfo scontrol sacct; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh installs slurm-wlm and munge)"
 done
 
@@ -73,7 +74,12 @@ wait_for 50 test -S "$socket" || skip "munged did not start (see $work/munged.lo
 
 mkdir -p "$work/state" "$work/spool"
 export SLURM_CONF=$work/slurm.conf
-cat >"$SLURM_CONF" <<CONF
+
+# Accounting, so that sacct can show the array: a MariaDB server of its own (no grant tables,
+# on 127.0.0.1 only) and slurmdbd, both started before slurmctld. Where they are not installed
+# or do not come up, the array still runs, unaccounted.
+write_slurm_conf() {
+  cat >"$SLURM_CONF" <<CONF
 ClusterName=pictorix-test
 SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$base
@@ -92,7 +98,7 @@ SlurmdLogFile=$work/slurmd.log
 ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
 JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
+$1
 JobCompType=jobcomp/filetxt
 JobCompLoc=$work/jobcomp.txt
 SchedulerType=sched/backfill
@@ -106,6 +112,49 @@ MinJobAge=300
 NodeName=$host NodeAddr=127.0.0.1 CPUs=$cores State=UNKNOWN
 PartitionName=pictorix Nodes=$host Default=YES MaxTime=10 State=UP
 CONF
+}
+accounted=false
+if command -v slurmdbd >/dev/null && command -v mariadbd >/dev/null &&
+  command -v mariadb-install-db >/dev/null && command -v sacctmgr >/dev/null &&
+  mariadb-install-db --no-defaults --datadir="$work/db" --user=root \
+    --auth-root-authentication-method=normal --skip-test-db >"$work/mariadb-install.log" 2>&1; then
+  mariadbd --no-defaults --datadir="$work/db" --socket="$work/db.sock" --port=$((base + 2)) \
+    --bind-address=127.0.0.1 --user=root --skip-grant-tables --pid-file="$work/db.pid" \
+    --log-error="$work/mariadb.log" >/dev/null 2>&1 &
+  pids+=($!)
+  cat >"$work/slurmdbd.conf" <<CONF
+AuthType=auth/munge
+AuthInfo=socket=$socket
+DbdHost=localhost
+DbdAddr=127.0.0.1
+DbdPort=$((base + 3))
+SlurmUser=root
+StorageType=accounting_storage/mysql
+StorageHost=127.0.0.1
+StoragePort=$((base + 2))
+StorageUser=root
+StorageLoc=pictorix_test_acct
+PidFile=$work/slurmdbd.pid
+LogFile=$work/slurmdbd.log
+CONF
+  chmod 600 "$work/slurmdbd.conf"
+  # slurmctld reaches slurmdbd through munge as well: AccountingStoragePass names the socket.
+  write_slurm_conf "AccountingStorageType=accounting_storage/slurmdbd
+AccountingStorageHost=127.0.0.1
+AccountingStoragePort=$((base + 3))
+AccountingStoragePass=$socket"
+  if wait_for 100 test -S "$work/db.sock"; then
+    slurmdbd -D >"$work/slurmdbd.out" 2>&1 &
+    pids+=($!)
+    wait_for 100 timeout 5 sacctmgr -i add cluster pictorix-test && accounted=true
+  fi
+fi
+if $accounted; then
+  echo "accounting: slurmdbd with a MariaDB server of its own"
+else
+  echo "accounting: none (slurmdbd or MariaDB missing or silent); sacct will show nothing"
+  write_slurm_conf "AccountingStorageType=accounting_storage/none"
+fi
 
 slurmctld -D -c -f "$SLURM_CONF" >"$work/slurmctld.out" 2>&1 &
 pids+=($!)
@@ -165,7 +214,10 @@ submitted=$(sbatch --parsable --array=0-3 --wait "$work/array.sh") || {
 }
 job=${submitted%%;*}
 echo "array job $job:"
-sacct -j "$job" --format=JobID,JobName,State,ExitCode,Elapsed 2>&1 || true
+# slurmctld hands the finished tasks to slurmdbd a moment after they end.
+array_accounted() { [ "$(sacct -n -X -j "$job" -o State 2>/dev/null | grep -c COMPLETED)" -eq 4 ]; }
+wait_for 100 array_accounted || true
+sacct -j "$job" --format=JobID,JobName,State,ExitCode,Elapsed,NodeList 2>&1 || true
 echo "job completion records:"
 cat "$work/jobcomp.txt" 2>/dev/null || true
 echo "task output:"
