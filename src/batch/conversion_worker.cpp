@@ -126,10 +126,6 @@ class ConvertInPlace final : public FileConversions {
   const FileConverter& convert_;
 };
 
-}  // namespace
-
-namespace {
-
 // Keeps of `walk` (the whole list) the files of the job's share, with their places in the list,
 // and tells the run's state which names the other shares write.
 void TakeShare(const ConversionJob& job, std::vector<InputSet::Item>& walk,
