@@ -28,6 +28,9 @@ packages=(
   # handy for looking at TIFF files by hand and in tests; ICC profiles (a press CMYK one among
   # them) for the colour-management tests
   libtiff-tools libgs-common
+  # the sharded-batch test starts a one-node Slurm cluster on this machine, with accounting
+  # (slurmdbd on a MariaDB server of the test's own) so that sacct shows the array
+  slurm-wlm munge slurmdbd mariadb-server
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -14,11 +14,12 @@ class HelperConversionRun {
  public:
   // Everything given must outlive the run; `progress` must have been prepared
   // (PrepareConversion), and each file's result, with the reason of a failure, lands in its
-  // results and, as the file is finished, in `fileDone` when given. `debug` as for ConversionJob;
-  // `helperProgram` is the program started as the helpers (this one, normally).
+  // results and, as the file is finished, in `fileDone` when given. `debug` and `shard` as for
+  // ConversionJob; `helperProgram` is the program started as the helpers (this one, normally).
   HelperConversionRun(const Settings& settings, RunState& state, const InputSet& inputs,
                       ProgressShare& progress, const HelperOptions& helpers, DebugSink debug,
-                      const std::string& helperProgram = kOwnProgram, FileResultSink fileDone = {});
+                      const std::string& helperProgram = kOwnProgram, FileResultSink fileDone = {},
+                      const ShardPlan* shard = nullptr);
 
   // Runs the worker on the calling thread until it ends.
   void Run();

@@ -5,11 +5,15 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 
 #include "batch/signature.h"
 #include "engine/encode/output_file.h"
+#include "engine/foreseen_names.h"
+#include "engine/output_naming.h"
 #include "engine/output_plan.h"
 #include "settings/printable_text.h"
 
@@ -129,6 +133,30 @@ class ConvertInPlace final : public FileConversions {
   const FileConverter& convert_;
 };
 
+// Keeps of `walk` (the whole list) the files of the job's share, with their places in the list,
+// and tells the run's state which names the other shares write.
+void TakeShare(const ConversionJob& job, std::vector<InputSet::Item>& walk,
+               std::vector<size_t>& places) {
+  const ShardPlan& shard = *job.shard;
+  std::vector<ListedInput> listed;
+  listed.reserve(walk.size());
+  for (const InputSet::Item& item : walk) listed.push_back({item.path, item.entry.subfolder});
+  job.state.foreseenNames = std::make_shared<const ForeseenNames>(
+      job.settings, job.state, listed, shard.shareOf, shard.choice.index);
+  // Names that only converting tells cannot be foreseen; then no share replaces a file at all,
+  // so that none replaces what another wrote.
+  job.state.keepExistingFiles = !NamesFollowFromList(job.settings);
+  std::vector<InputSet::Item> mine;
+  std::vector<size_t> minePlaces;
+  for (size_t place = 0; place < walk.size(); ++place) {
+    if (!shard.Mine(place)) continue;
+    mine.push_back(std::move(walk[place]));
+    minePlaces.push_back(place);
+  }
+  walk = std::move(mine);
+  places = std::move(minePlaces);
+}
+
 }  // namespace
 
 void ConversionWorker(const ConversionJob& job) {
@@ -140,7 +168,12 @@ void ConversionWorker(const ConversionJob& job) {
   ConvertInPlace inPlace(job.convert);
   FileConversions& conversions = job.conversions != nullptr ? *job.conversions : inPlace;
 
-  const std::vector<InputSet::Item> walk = job.inputs.Walk();
+  std::vector<InputSet::Item> walk = job.inputs.Walk();
+  // Each walked file's place in the whole list.
+  std::vector<size_t> places(walk.size());
+  std::iota(places.begin(), places.end(), size_t{0});
+  const int32_t firstCounter = job.state.counter;
+  if (job.shard != nullptr) TakeShare(job, walk, places);
   // Up-to-date inputs are found before anything starts, so that no helper converts one ahead.
   std::vector<std::vector<std::string>> upToDate(walk.size());
   std::vector<InputSet::Item> toConvert;
@@ -171,6 +204,12 @@ void ConversionWorker(const ConversionJob& job) {
       progress.index = started;
       progress.currentFile = item.path;
       progress.lastDuration = duration;
+    }
+    if (job.shard != nullptr) {
+      // Counted as though every earlier file of the list had been converted: a share cannot
+      // know how the others fare.
+      job.state.listPlace = places[index];
+      job.state.counter = firstCounter + static_cast<int32_t>(places[index]);
     }
     BeginFile(job.settings, job.state, item, debug);
     FileResult result;

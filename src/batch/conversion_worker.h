@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/progress_share.h"
+#include "batch/shards.h"
 #include "engine/run_state.h"
 #include "input/input_set.h"
 #include "settings/settings.h"
@@ -55,6 +56,10 @@ struct ConversionJob {
   FileConversions* conversions = nullptr;
   // When set, receives each file's result as soon as it is in `progress`.
   FileResultSink fileDone = {};
+  // When set, only the run's share of the list is converted, each file named as one run over
+  // the whole list would name it: "%n%" by its place in the whole list, and no name that an
+  // earlier file of another share writes.
+  const ShardPlan* shard = nullptr;
 };
 
 // The thread procedure. The caller prepares `progress` (PrepareConversion) before starting it

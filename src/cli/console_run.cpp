@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "batch/conversion_worker.h"
 #include "batch/helper_pool.h"
 #include "batch/progress_share.h"
+#include "batch/shards.h"
 #include "cli/json_report.h"
 #include "cli/progress_line.h"
 #include "cli/run_reports.h"
@@ -275,7 +277,7 @@ class Run {
       return false;
     }
     DebugNaming();
-    if (!ValidateHelperOptions() || !OpenReport()) return false;
+    if (!ValidateHelperOptions() || !OpenReport() || !ValidateShard()) return false;
     PrepareOutputFormat(settings_, state_, state_.outputExtension);
     return true;
   }
@@ -588,6 +590,24 @@ class Run {
     return exitStatus;
   }
 
+  // The share of the list this run converts, when it converts one.
+  bool ValidateShard() {
+    if (options_.shard.empty()) return true;
+    Debug("Shard: " + PrintableText(options_.shard));
+    const ShardReading reading =
+        ReadShard(options_.shard, [](const char* name) { return std::getenv(name); });
+    if (!reading.Ok()) return Fail("Error: Invalid shard value", PrintableText(reading.detail));
+    shard_ = ShardPlan{reading.choice, {}};
+    return true;
+  }
+
+  // Shares the whole list out, as every share of the batch does it alike.
+  void PlanShares() {
+    std::vector<int64_t> weights;
+    for (const InputSet::Item& item : inputs_.Walk()) weights.push_back(FileWeight(item.path));
+    shard_->shareOf = AssignShares(weights, shard_->choice.count);
+  }
+
   void DebugNaming() {
     Debug("Filename Mask: " + settings_.filenameMask);
     Debug("File Timestamp: " + view_.Word("Advanced", "File Timestamp"));
@@ -629,23 +649,34 @@ class Run {
     }
     if (options_.dryRun) return DryRun(added);
 
+    int total = added;  // the files this run converts
+    if (shard_) {
+      PlanShares();
+      total = static_cast<int>(shard_->MineCount());
+      Status("Shard " + std::to_string(shard_->choice.index) + "/" +
+             std::to_string(shard_->choice.count) + ": " + std::to_string(total) + " of " +
+             std::to_string(added) + " files");
+      // More shares than files: this one has nothing to do, which is no failure of the batch.
+      if (total == 0) return Summarise({}, 0, kExitSuccess);
+    }
+
     Status(Text("General", "Converting"));
     progress.PrepareConversion();
     int stopSignal = 0;
-    const int converted = RunConversion(progress, stopSignal, added);
+    const int converted = RunConversion(progress, stopSignal, total);
     const std::vector<FileResult> results = progress.Results();
     if (stopSignal != 0) {
       // Stopped from outside: the helpers are ended and this run's temporary files removed.
       Print(Text("Msg", "Conversion is not complete"));
-      return Summarise(results, added, 128 + stopSignal);
+      return Summarise(results, total, 128 + stopSignal);
     }
     const auto skipped = std::count_if(results.begin(), results.end(),
                                        [](const FileResult& result) { return result.skipped; });
-    const int exitStatus = Closing(converted, static_cast<int>(skipped), added);
+    const int exitStatus = Closing(converted, static_cast<int>(skipped), total);
     // Without -d the output says how many files failed but not why.
-    const std::string failures = FailureSummary(results, added, debug_);
+    const std::string failures = FailureSummary(results, total, debug_);
     if (!failures.empty()) console_.PrintErrorLine(failures);
-    return Summarise(results, added, exitStatus);
+    return Summarise(results, total, exitStatus);
   }
 
   // The closing lines of a run that converted `converted` and skipped `skipped` of `added`
@@ -711,7 +742,8 @@ class Run {
     HelperConversionRun run(
         settings_, state_, inputs_, progress, options_.helpers,
         [&](std::string_view line) { Print(line); }, kOwnProgram,
-        [&](const FileResult& result) { report_.Write(ReportFileLine(result)); });
+        [&](const FileResult& result) { report_.Write(ReportFileLine(result)); },
+        shard_ ? &*shard_ : nullptr);
     // Only for a person watching: never into a log, a pipe or a quiet run.
     if (!quiet_ && !options_.noProgress && isatty(STDERR_FILENO)) {
       progressLine_.emplace(STDERR_FILENO);
@@ -781,6 +813,7 @@ class Run {
   std::optional<DrawingResources> drawing_;  // made once per run, released with it
   ReportFile report_;
   std::optional<ProgressLine> progressLine_;  // while files convert on a terminal
+  std::optional<ShardPlan> shard_;            // set when the run converts one share of the list
 };
 
 }  // namespace

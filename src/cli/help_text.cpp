@@ -65,6 +65,7 @@ std::vector<std::string> HelpLines(const std::string& programName) {
       "  --report=FILE             Write a JSON Lines report, FILE = - for stdout",
       "  --dry-run                 Print what would be written, write nothing",
       "  --no-progress             No progress line on the terminal",
+      "  --shard=K/N|auto          Convert share K of N of the input (Slurm, Kubernetes)",
       "  -v, --version             Display version information and exit",
   };
 }

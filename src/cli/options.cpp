@@ -111,6 +111,23 @@ int32_t* HelperOptionField(std::string_view upperName, HelperOptions& helpers) {
   return nullptr;
 }
 
+// Options that take a text for the run rather than a setting, by upper-case option name.
+struct RunTextOptionName {
+  std::string_view name;
+  std::string CommandLineOptions::*field;
+  OptionValueHint value;  // what a shell offers after it
+};
+const RunTextOptionName kRunTextOptions[] = {
+    {"--SHARD", &CommandLineOptions::shard, OptionValueHint::Free},
+};
+
+std::string* RunTextOptionField(std::string_view upperName, CommandLineOptions& options) {
+  for (const RunTextOptionName& e : kRunTextOptions) {
+    if (e.name == upperName) return &(options.*e.field);
+  }
+  return nullptr;
+}
+
 struct FirstOnlyName {
   std::string_view name;
   FirstOnlyCommand command;
@@ -227,6 +244,9 @@ std::vector<OptionSpelling> OptionSpellings() {
   for (const HelperOptionName& e : kHelperOptions) {
     spellings.push_back({ToLowerAscii(e.name), OptionValueHint::Free, {}});
   }
+  for (const RunTextOptionName& e : kRunTextOptions) {
+    spellings.push_back({ToLowerAscii(e.name), e.value, {}});
+  }
   for (const SettingDef& def : SettingsTable()) {
     if (def.optionName.empty()) continue;
     OptionSpelling spelling{ToLowerAscii(def.optionName), OptionValueHint::Free, {}, false, &def};
@@ -338,8 +358,11 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
 
     int32_t* helperField =
         main == MainOption::None ? HelperOptionField(name, options.helpers) : nullptr;
+    std::string* runTextField =
+        main == MainOption::None ? RunTextOptionField(name, options) : nullptr;
     const SettingDef* def = main == MainOption::Profile ? nullptr : FindOption(name);
-    if (main == MainOption::None && def == nullptr && helperField == nullptr) {
+    if (main == MainOption::None && def == nullptr && helperField == nullptr &&
+        runTextField == nullptr) {
       options.ignored.push_back(parameters[pos]);  // unknown: skipped, with a warning
       continue;
     }
@@ -356,6 +379,10 @@ void ReadOptions(const std::vector<std::string>& parameters, Settings& settings,
     }
     if (helperField != nullptr) {
       *helperField = ParseOptionInteger(value);
+      continue;
+    }
+    if (runTextField != nullptr) {
+      *runTextField = StripQuotes(value);
       continue;
     }
     if (main == MainOption::Profile) {

@@ -29,6 +29,10 @@ struct CommandLineOptions {
   // "--jobs", "--file-timeout", "--memory-limit": how the run converts, not what it makes, so
   // they are not settings; values as given, checked by the console run.
   HelperOptions helpers;
+  // "--shard": which share of the input list this run converts ("K/N", "auto", "auto/N"), as
+  // given; empty for the whole list. Checked by the console run, which reads the scheduler's
+  // environment for "auto".
+  std::string shard;
   std::string error;  // "Incorrect number of parameters" or "Invalid profile file"
   // The option and the value or path at fault, for standard error beside `error`.
   std::string errorDetail;

@@ -16,6 +16,7 @@
 #include "engine/decode/tiff_page_reader.h"
 #include "engine/encode/output_file.h"
 #include "engine/encode/streaming_jpeg.h"
+#include "engine/foreseen_names.h"
 #include "engine/image_library.h"
 #include "engine/output_naming.h"
 #include "engine/stages/colour_stages.h"
@@ -242,14 +243,37 @@ PageRange SelectPages(int32_t pageSelection, int pageCount, RunState& state) {
   }
 }
 
-std::string InsertPageSuffix(std::string_view path, size_t extensionLength, int pageNumber) {
-  // Step back E + 1 characters from the end; a UTF-8 character is never split.
+namespace {
+
+// Where the page number goes: E + 1 characters before the end; a UTF-8 character is never split.
+size_t PageSuffixPlace(std::string_view path, size_t extensionLength) {
   size_t at = path.size();
   for (size_t stepped = 0; stepped < extensionLength + 1 && at > 0; ++stepped) {
     do {
       --at;
     } while (at > 0 && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80);
   }
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::string> RemovePageSuffix(std::string_view path, size_t extensionLength) {
+  // The place counts characters from the end of the numbered path, which the suffix is part of.
+  const size_t close = PageSuffixPlace(path, extensionLength);
+  if (close == 0 || path[close - 1] != ']') return std::nullopt;
+  const size_t open = path.rfind('[', close - 1);
+  if (open == std::string_view::npos || open + 2 > close - 1) return std::nullopt;
+  for (size_t i = open + 1; i < close - 1; ++i) {
+    if (path[i] < '0' || path[i] > '9') return std::nullopt;
+  }
+  std::string original(path.substr(0, open));
+  original += path.substr(close);
+  return original;
+}
+
+std::string InsertPageSuffix(std::string_view path, size_t extensionLength, int pageNumber) {
+  const size_t at = PageSuffixPlace(path, extensionLength);
   std::string out(path.substr(0, at));
   out += '[' + std::to_string(pageNumber) + ']';
   out += path.substr(at);
@@ -377,10 +401,19 @@ bool OutputNameAllowed(const Settings& settings, RunState& state, const std::str
   // Renaming never replaces anything, this run's own outputs included.
   if (settings.existingOutputs == kExistingRename) return true;
   const auto earlier = state.writtenOutputs.find(target);
-  if (earlier == state.writtenOutputs.end() || earlier->second == state.inputPath) return true;
-  if (state.failureReason.empty())
-    state.failureReason = "name already written by " + earlier->second;
-  return false;
+  if (earlier != state.writtenOutputs.end() && earlier->second != state.inputPath) {
+    if (state.failureReason.empty())
+      state.failureReason = "name already written by " + earlier->second;
+    return false;
+  }
+  // An earlier input of another share writes this name, or may (as one of its pages).
+  const std::string* claim =
+      state.foreseenNames ? state.foreseenNames->EarlierClaim(target, state.listPlace) : nullptr;
+  if (claim != nullptr) {
+    if (state.failureReason.empty()) state.failureReason = "name already written by " + *claim;
+    return false;
+  }
+  return true;
 }
 
 void RecordOutputName(RunState& state, const std::string& target) {
@@ -394,7 +427,7 @@ bool PlaceOutputPage(const Settings& settings, RunState& state, const std::strin
   std::string placed = target;
   const bool committed = settings.existingOutputs == kExistingRename
                              ? CommitTemporaryBeside(temporary, target, placed, &error)
-                             : CommitTemporary(temporary, target, &error);
+                             : CommitTemporary(temporary, target, &error, !state.keepExistingFiles);
   if (!committed) {
     if (state.failureReason.empty()) state.failureReason = error;
     return false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,5 +93,8 @@ PageRange SelectPages(int32_t pageSelection, int pageCount, RunState& state);
 // L being the length of `path` in characters and E `extensionLength`: for a name ending in a
 // dot and the extension, just before the dot ("scan.jpg" becomes "scan[2].jpg").
 std::string InsertPageSuffix(std::string_view path, size_t extensionLength, int pageNumber);
+// The path InsertPageSuffix made `path` from, when it could have: "scan[2].jpg" comes from
+// "scan.jpg"; nothing for a path without "[digits]" at that place.
+std::optional<std::string> RemovePageSuffix(std::string_view path, size_t extensionLength);
 
 }  // namespace pictorix

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "engine/encode/output_file.h"
@@ -40,11 +41,17 @@ std::string ClockField(const char* format) {
   return buffer;
 }
 
+// Where a token's value comes from, which decides when a name can be known before converting.
+enum class TokenSource {
+  List,   // the input's path, the output extension, the counter
+  Clock,  // the time the page is named
+  Page,   // known only once the page is converted (or, for "%rnd%", drawn after the file before)
+};
+
 struct Token {
   std::string_view name;  // lower case
   std::function<std::string(const RunState&)> value;
-  // Known only once the page is converted (or, for "%rnd%", drawn after the file before it).
-  bool afterConverting = false;
+  TokenSource source = TokenSource::List;
 };
 
 const std::array<Token, 18>& Tokens() {
@@ -57,49 +64,70 @@ const std::array<Token, 18>& Tokens() {
       {"%ext%", [](const RunState& s) { return s.outputExtension; }},
       {"%ext[u]%", [](const RunState& s) { return ToUpperText(s.outputExtension); }},
       {"%ext[t]%", [](const RunState& s) { return TitleCaseText(s.outputExtension); }},
-      {"%yyyy%", [](const RunState&) { return ClockField("%Y"); }},
-      {"%mm%", [](const RunState&) { return ClockField("%m"); }},
-      {"%dd%", [](const RunState&) { return ClockField("%d"); }},
-      {"%hh%", [](const RunState&) { return ClockField("%H"); }},
-      {"%ii%", [](const RunState&) { return ClockField("%M"); }},
-      {"%ss%", [](const RunState&) { return ClockField("%S"); }},
-      {"%bpp%", [](const RunState& s) { return std::to_string(s.outputDepth); }, true},
-      {"%width%", [](const RunState& s) { return std::to_string(s.outputWidth); }, true},
-      {"%height%", [](const RunState& s) { return std::to_string(s.outputHeight); }, true},
-      {"%rnd%", [](const RunState& s) { return PadFive(s.randomNumber); }, true},
+      {"%yyyy%", [](const RunState&) { return ClockField("%Y"); }, TokenSource::Clock},
+      {"%mm%", [](const RunState&) { return ClockField("%m"); }, TokenSource::Clock},
+      {"%dd%", [](const RunState&) { return ClockField("%d"); }, TokenSource::Clock},
+      {"%hh%", [](const RunState&) { return ClockField("%H"); }, TokenSource::Clock},
+      {"%ii%", [](const RunState&) { return ClockField("%M"); }, TokenSource::Clock},
+      {"%ss%", [](const RunState&) { return ClockField("%S"); }, TokenSource::Clock},
+      {"%bpp%", [](const RunState& s) { return std::to_string(s.outputDepth); }, TokenSource::Page},
+      {"%width%", [](const RunState& s) { return std::to_string(s.outputWidth); },
+       TokenSource::Page},
+      {"%height%", [](const RunState& s) { return std::to_string(s.outputHeight); },
+       TokenSource::Page},
+      {"%rnd%", [](const RunState& s) { return PadFive(s.randomNumber); }, TokenSource::Page},
       {"%n%", [](const RunState& s) { return PadFive(s.counter); }},
   }};
   return tokens;
 }
 
-// The tokens of `text` replaced by their values in one pass from left to right: an inserted
-// value is never read again, so an input named "%n%pct.tif" keeps its name in the output.
-// Tokens match regardless of ASCII letter case.
-// With `keepLateTokens` the tokens known only after converting stay as written.
-std::string ExpandTokens(std::string_view text, const RunState& state,
-                         bool keepLateTokens = false) {
-  std::string out;
-  out.reserve(text.size());
+// Reads `text` from left to right, handing each plain character to `plain` and each token to
+// `token`; a token's characters are never read again as the start of another. Tokens match
+// regardless of ASCII letter case.
+template <typename Plain, typename OnToken>
+void ScanTokens(std::string_view text, Plain plain, OnToken token) {
   for (size_t at = 0; at < text.size();) {
     const Token* found = nullptr;
     if (text[at] == '%') {
-      for (const Token& token : Tokens()) {
-        if (EqualsIgnoringAsciiCase(text.substr(at, token.name.size()), token.name)) {
-          found = &token;
+      for (const Token& candidate : Tokens()) {
+        if (EqualsIgnoringAsciiCase(text.substr(at, candidate.name.size()), candidate.name)) {
+          found = &candidate;
           break;
         }
       }
     }
-    if (found == nullptr || (keepLateTokens && found->afterConverting)) {
-      const size_t length = found == nullptr ? 1 : found->name.size();
-      out += text.substr(at, length);
-      at += length;
+    if (found == nullptr) {
+      plain(text[at++]);
       continue;
     }
-    out += found->value(state);
+    token(*found);
     at += found->name.size();
   }
+}
+
+// The tokens of `text` replaced by their values in one pass: an inserted value is never read
+// again, so an input named "%n%pct.tif" keeps its name in the output. With `keepPageTokens` the
+// tokens known only after converting stay as written.
+std::string ExpandTokens(std::string_view text, const RunState& state,
+                         bool keepPageTokens = false) {
+  std::string out;
+  out.reserve(text.size());
+  ScanTokens(
+      text, [&](char c) { out += c; },
+      [&](const Token& token) {
+        out += keepPageTokens && token.source == TokenSource::Page ? std::string(token.name)
+                                                                   : token.value(state);
+      });
   return out;
+}
+
+// Whether some token of the mask is one `wanted` says yes to.
+bool MaskHasToken(const Settings& settings, const std::function<bool(const Token&)>& wanted) {
+  bool found = false;
+  ScanTokens(
+      ToLowerText(settings.filenameMask), [](char) {},
+      [&](const Token& token) { found = found || wanted(token); });
+  return found;
 }
 
 }  // namespace
@@ -121,17 +149,20 @@ std::string ExpandFilenameMask(const Settings& settings, const RunState& state) 
 }
 
 bool MaskNamesAfterConverting(const Settings& settings) {
-  const std::string mask = MaskText(settings);
-  return mask.find("%n%") != std::string::npos ||
-         std::any_of(Tokens().begin(), Tokens().end(), [&](const Token& token) {
-           return token.afterConverting && mask.find(token.name) != std::string::npos;
-         });
+  return MaskHasToken(settings, [](const Token& token) {
+    return token.source == TokenSource::Page || token.name == "%n%";
+  });
 }
 
 std::string BuildPlannedOutputPath(const Settings& settings, const RunState& state) {
   std::string path = state.outputFolder;
   if (settings.keepSubfolders != 0) path += state.relativeSubfolder;
   return path + ExpandTokens(MaskText(settings), state, true);
+}
+
+bool NamesFollowFromList(const Settings& settings) {
+  return !MaskHasToken(settings,
+                       [](const Token& token) { return token.source != TokenSource::List; });
 }
 
 std::string ExpandWatermarkText(const Settings& settings, const RunState& state) {

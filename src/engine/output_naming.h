@@ -36,6 +36,10 @@ bool MaskNamesAfterConverting(const Settings& settings);
 // BuildOutputPath before converting: "%width%", "%height%", "%bpp%" and "%rnd%" stay as written.
 std::string BuildPlannedOutputPath(const Settings& settings, const RunState& state);
 
+// True when the mask's names follow from the input list alone: its tokens are only the input's
+// file name, the output extension and "%n%", not the page's size or depth, the clock or "%rnd%".
+bool NamesFollowFromList(const Settings& settings);
+
 // The watermark "Text" with its tokens expanded; fixed text keeps its case, and a text with
 // fewer than two "%" is returned as it is.
 std::string ExpandWatermarkText(const Settings& settings, const RunState& state);

@@ -2,13 +2,17 @@
 // the pipeline receive it by reference, so several runs (or tests) never share state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace pictorix {
+
+class ForeseenNames;
 
 // Pages from this size up are encoded in parallel stretches (see RunState).
 inline constexpr int64_t kStretchedEncodeMinPixels = int64_t{16} << 20;
@@ -64,6 +68,13 @@ struct RunState {
   // The outputs this run has written, each with the input it was written for, so that no
   // output replaces another output of the same run.
   std::map<std::string, std::string> writtenOutputs;
+  // In one share of a sharded batch: the names that inputs of other shares write, and the place
+  // of the input in hand in the whole list. Null outside a sharded run.
+  std::shared_ptr<const ForeseenNames> foreseenNames;
+  size_t listPlace = 0;
+  // Set where a sharded run cannot foresee its names: then no output replaces an existing file,
+  // which another share may have written.
+  bool keepExistingFiles = false;
 
   // Naming counters: "%rnd%" and "%n%".
   int32_t randomNumber = 1;

@@ -71,7 +71,7 @@ TEST_F(CompletionTest, BashOffersEveryOptionTheProgramReads) {
   const std::set<std::string> offered(offers.begin(), offers.end());
   for (const char* name :
        {"-i", "--input=", "-o", "--output=", "-c", "--profile=", "--quiet", "--debug", "--pause",
-        "--jobs=", "--file-timeout=", "--memory-limit=", "--help", "--version"}) {
+        "--jobs=", "--file-timeout=", "--memory-limit=", "--shard=", "--help", "--version"}) {
     EXPECT_TRUE(offered.count(name)) << name;
   }
   for (const SettingDef& def : SettingsTable()) {

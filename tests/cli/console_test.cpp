@@ -192,6 +192,13 @@ TEST_F(ConsoleTest, EveryValidationStopsWithItsLineAndNamesWhatIsWrong) {
       {{"-i", "in/a.tif", "--memory-limit=-1"},
        "Error: Invalid memory-limit value",
        "--memory-limit=-1: allowed are 0 and more"},
+      {{"-i", "in/a.tif", "--shard=4/4"},
+       "Error: Invalid shard value",
+       "--shard: share 4 of 4; shares count from 0 to 3"},
+      {{"-i", "in/a.tif", "--shard=auto"},
+       "Error: Invalid shard value",
+       "--shard: auto needs a Slurm array task (SLURM_ARRAY_TASK_ID) or a Kubernetes Indexed Job "
+       "(JOB_COMPLETION_INDEX), and neither is set; outside them write --shard=K/N"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -155,21 +155,27 @@ std::string SaveToTemporary(const Bitmap& image, int32_t formatId, int32_t saveF
 
 namespace {
 
+// How a committed file meets a file of its name: replaces it, leaves it (the commit fails), or
+// goes beside it under the first free numbered name.
+enum class Placement { Replace, Keep, Beside };
+
 // Moves `from` to `to` unless a file of that name exists (errno EEXIST then).
 bool MoveNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   // A file system without the flag: a hard link refuses an existing name just the same.
   if (link(from.c_str(), to.c_str()) != 0) return false;
   unlink(from.c_str());
   return true;
 }
 
-// Moves `from` to `finalPath`, replacing a file of that name, or, when `placed` is given, to the
-// first of `finalPath`, NumberedAlternative(2), (3)... that no file takes, naming it in `placed`.
-// The test and the move are one step, so two runs writing into one folder never meet.
-bool MoveIntoPlace(const std::string& from, const std::string& finalPath, std::string* placed) {
-  if (placed == nullptr) return std::rename(from.c_str(), finalPath.c_str()) == 0;
+// Moves `from` to `finalPath` as `placement` says; beside an existing file it takes the first of
+// `finalPath`, NumberedAlternative(2), (3)... that no file takes, naming it in `placed`. The test
+// and the move are one step, so two runs writing into one folder never meet.
+bool MoveIntoPlace(const std::string& from, const std::string& finalPath, Placement placement,
+                   std::string* placed) {
+  if (placement == Placement::Replace) return std::rename(from.c_str(), finalPath.c_str()) == 0;
+  if (placement == Placement::Keep) return MoveNoReplace(from, finalPath);
   for (int number = 1; number < 100000; ++number) {
     const std::string candidate = number == 1 ? finalPath : NumberedAlternative(finalPath, number);
     if (MoveNoReplace(from, candidate)) {
@@ -182,8 +188,8 @@ bool MoveIntoPlace(const std::string& from, const std::string& finalPath, std::s
   return false;
 }
 
-bool Commit(const std::string& temporaryPath, const std::string& finalPath, std::string* placed,
-            std::string* error) {
+bool Commit(const std::string& temporaryPath, const std::string& finalPath, Placement placement,
+            std::string* placed, std::string* error) {
   // On disk before the rename makes it the output, so a crash never leaves a short file under
   // the final name. Flushed here rather than where it is written: a run then waits for the disk
   // while its helpers go on converting the next files.
@@ -196,7 +202,7 @@ bool Commit(const std::string& temporaryPath, const std::string& finalPath, std:
     if (error != nullptr) *error = CannotWrite(problem);
     return false;
   }
-  if (MoveIntoPlace(temporaryPath, finalPath, placed)) return true;
+  if (MoveIntoPlace(temporaryPath, finalPath, placement, placed)) return true;
   problem = errno;
   bool committed = false;
   // The final folder may be another file system (a mount inside the output tree): copy the file
@@ -206,13 +212,15 @@ bool Commit(const std::string& temporaryPath, const std::string& finalPath, std:
     problem = nearTarget.empty() ? errno : 0;
     if (!nearTarget.empty()) {
       committed = CopyFileContents(temporaryPath, nearTarget, problem) &&
-                  MoveIntoPlace(nearTarget, finalPath, placed);
+                  MoveIntoPlace(nearTarget, finalPath, placement, placed);
       if (!committed && problem == 0) problem = errno;
       if (!committed) DiscardTemporary(nearTarget);
     }
   }
   DiscardTemporary(temporaryPath);
-  if (!committed && error != nullptr) *error = CannotWrite(problem);
+  if (!committed && error != nullptr) {
+    *error = problem == EEXIST ? std::string("name already exists") : CannotWrite(problem);
+  }
   return committed;
 }
 
@@ -227,13 +235,14 @@ std::string NumberedAlternative(const std::string& path, int number) {
 }
 
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
-                     std::string* error) {
-  return Commit(temporaryPath, finalPath, nullptr, error);
+                     std::string* error, bool replace) {
+  return Commit(temporaryPath, finalPath, replace ? Placement::Replace : Placement::Keep, nullptr,
+                error);
 }
 
 bool CommitTemporaryBeside(const std::string& temporaryPath, const std::string& finalPath,
                            std::string& placed, std::string* error) {
-  return Commit(temporaryPath, finalPath, &placed, error);
+  return Commit(temporaryPath, finalPath, Placement::Beside, &placed, error);
 }
 
 void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }

@@ -32,9 +32,11 @@ std::string WriteTemporary(const std::string& folder, const ContentWriter& write
 bool WriteAll(int fd, const uint8_t* bytes, size_t size);
 
 // Flushes a finished temporary file to the disk and moves it to `finalPath`, replacing any file
-// of that name. When that fails the temporary file is removed and `error` (when given) says why.
+// of that name unless `replace` is false (then an existing file stays and the commit fails with
+// "name already exists"). When that fails the temporary file is removed and `error` (when given)
+// says why.
 bool CommitTemporary(const std::string& temporaryPath, const std::string& finalPath,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, bool replace = true);
 
 // As CommitTemporary, but never replacing a file: when `finalPath` is taken, the file gets the
 // first free name NumberedAlternative gives, from 2 up. `placed` receives the name it got.
