@@ -6,12 +6,9 @@
 #include <utility>
 
 #include "engine/convert_file.h"
-#include "engine/decode/tiff_page_reader.h"
 #include "engine/output_naming.h"
 
 namespace pictorix {
-
-int CountTiffPages(const std::string& path) { return TiffPageReader(path).PageCount(); }
 
 ForeseenNames::ForeseenNames(const Settings& settings, const RunState& state,
                              const std::vector<ListedInput>& inputs,
@@ -61,16 +58,9 @@ ForeseenNames::ForeseenNames(const Settings& settings, const RunState& state,
   // its directories are read here, the pages are decoded by the share that converts it.
   for (size_t place = 0; place < inputs.size(); ++place) {
     if (!involved[place] || shareOf[place] == myShare) continue;
-    const int pages = countPages(inputs[place].path);
-    if (pages <= 0) continue;
-    const std::string name = nameOf(place);
-    if (!numberedPages || pages == 1) {
-      claims_.try_emplace(name, Claim{place, inputs[place].path});
-      continue;
-    }
-    for (int page = 1; page <= pages; ++page) {
-      claims_.try_emplace(InsertPageSuffix(name, extensionLength, page),
-                          Claim{place, inputs[place].path});
+    for (std::string& name : PageOutputNames(settings, nameOf(place), extensionLength,
+                                             countPages(inputs[place].path))) {
+      claims_.try_emplace(std::move(name), Claim{place, inputs[place].path});
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/output_plan.h"
 #include "engine/run_state.h"
 #include "settings/settings.h"
 
@@ -22,8 +23,6 @@ struct ListedInput {
 
 // The pages of a TIFF file; 0 when it cannot be read.
 using PageCounter = std::function<int(const std::string& path)>;
-// Reads the file's page directories (no page is decoded).
-int CountTiffPages(const std::string& path);
 
 class ForeseenNames {
  public:

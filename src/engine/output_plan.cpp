@@ -21,18 +21,25 @@ bool NotOlder(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-std::vector<std::string> PlannedOutputNames(const Settings& settings, const RunState& state,
-                                            int& pageCount) {
-  pageCount = TiffPageReader(state.inputPath).PageCount();
+int CountTiffPages(const std::string& path) { return TiffPageReader(path).PageCount(); }
+
+std::vector<std::string> PageOutputNames(const Settings& settings, const std::string& name,
+                                         size_t extensionLength, int pageCount) {
   if (pageCount <= 0) return {};
-  const std::string name = BuildPlannedOutputPath(settings, state);
   // Only "all pages" of a file of several numbers them; any other choice writes one page.
   if (settings.tiffFrameLoading != 0 || pageCount < 2) return {name};
   std::vector<std::string> names;
   for (int page = 1; page <= pageCount; ++page) {
-    names.push_back(InsertPageSuffix(name, state.outputExtension.size(), page));
+    names.push_back(InsertPageSuffix(name, extensionLength, page));
   }
   return names;
+}
+
+std::vector<std::string> PlannedOutputNames(const Settings& settings, const RunState& state,
+                                            int& pageCount) {
+  pageCount = CountTiffPages(state.inputPath);
+  return PageOutputNames(settings, BuildPlannedOutputPath(settings, state),
+                         state.outputExtension.size(), pageCount);
 }
 
 bool OutputsUpToDate(const Settings& settings, const RunState& state,

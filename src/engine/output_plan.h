@@ -13,6 +13,16 @@
 
 namespace pictorix {
 
+// The pages of a TIFF file, from its directories alone (no page is decoded); 0 when it cannot be
+// read as a TIFF.
+int CountTiffPages(const std::string& path);
+
+// The names a file of `pageCount` pages writes when its name is `name`: one per page, numbered
+// "[n]", when every page of a file of several is converted, else `name` alone; none for a file
+// without pages.
+std::vector<std::string> PageOutputNames(const Settings& settings, const std::string& name,
+                                         size_t extensionLength, int pageCount);
+
 // The output names of the input `state` names now (inputPath, relativeSubfolder), one per page
 // a run writes for it, in page order; `pageCount` gets the pages along the main chain, 0 (and
 // no names) when the file cannot be read as a TIFF. Tokens known only after converting stay as
