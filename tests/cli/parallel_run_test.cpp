@@ -222,26 +222,29 @@ TEST_F(ParallelRunTest, AsManyHelpersAsCoresJobsFilesAndMemoryAllow) {
       {"memory for two", {"--jobs=4", "--memory-limit=" + std::to_string(budgetMb / 2)}, 6, 2},
       {"memory for one", {"--jobs=4", "--memory-limit=" + std::to_string(budgetMb + 1)}, 6, 1},
   };
+  int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir.File("in"));
-    fs::remove_all(dir.File("out"));
-    fs::create_directories(dir.File("in"));
-    fs::create_directories(dir.File("out"));
+    // Folders of its own for each case: a helper of the case before, still ending, may yet put a
+    // temporary file into that case's output folder, which would look like this run's first file.
+    const std::string in = "in" + std::to_string(round);
+    const std::string out = "out" + std::to_string(round++);
+    fs::create_directories(dir.File(in));
+    fs::create_directories(dir.File(out));
     for (int i = 0; i < c.files; ++i) {
-      ASSERT_TRUE(testing::WriteTestTiff(dir.File("in/f" + std::to_string(i) + ".tif"), 1));
+      ASSERT_TRUE(testing::WriteTestTiff(dir.File(in + "/f" + std::to_string(i) + ".tif"), 1));
     }
     // One file never ends, so the run keeps its helpers until it is told to stop.
     setenv("PICTORIX_TEST_HELPER_SLEEP", "f0.tif", 1);
-    std::vector<std::string> arguments = {"-i", "in", "-o", "out"};
+    std::vector<std::string> arguments = {"-i", in, "-o", out};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     testing::StartedProgram run(PICTORIX_BINARY, arguments, dir.Path());
     ASSERT_TRUE(run.Started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (fs::is_empty(dir.File("out")) && std::chrono::steady_clock::now() < deadline) {
+    while (fs::is_empty(dir.File(out)) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_FALSE(fs::is_empty(dir.File("out"))) << "no file was started";
+    ASSERT_FALSE(fs::is_empty(dir.File(out))) << "no file was started";
     EXPECT_EQ(testing::ChildProcesses(run.Id()).size(), c.helpers);
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Finish().exitCode, 143);
