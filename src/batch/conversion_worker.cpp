@@ -31,11 +31,6 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int64_t SizeOf(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-}
-
 bool SetModificationTime(const std::string& path, const timespec& when) {
   const timespec times[2] = {{0, UTIME_OMIT}, when};
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
@@ -223,7 +218,7 @@ void ConversionWorker(const ConversionJob& job) {
           cleaned.insert(job.state.outputFolder + job.state.relativeSubfolder).second) {
         RemoveStaleTemporaries(job.state.outputFolder + job.state.relativeSubfolder);
       }
-      result.bytesRead = SizeOf(item.path);
+      result.bytesRead = FileSize(item.path);
       const int64_t t0 = clock();
       const bool ok = conversions.Convert(converting++, job.state);
       const int64_t elapsed = clock() - t0;
@@ -233,7 +228,7 @@ void ConversionWorker(const ConversionJob& job) {
       if (!ok) result.reason = FailureReason(job.state);
       result.outputs = job.state.savedOutputs;
       result.milliseconds = job.state.fileMilliseconds >= 0 ? job.state.fileMilliseconds : elapsed;
-      for (const std::string& output : result.outputs) result.bytesWritten += SizeOf(output);
+      for (const std::string& output : result.outputs) result.bytesWritten += FileSize(output);
     }
     {
       std::lock_guard guard(progress.lock);

@@ -1,13 +1,12 @@
 #include "batch/shards.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <numeric>
 #include <optional>
 #include <queue>
 
+#include "engine/encode/output_file.h"
 #include "settings/text_case.h"
 
 namespace pictorix {
@@ -97,11 +96,7 @@ ShardReading ReadShard(std::string_view value, const EnvironmentLookup& environm
   return Checked(*index, *count, "");
 }
 
-int64_t FileWeight(const std::string& path) {
-  struct stat info {};
-  const int64_t size = stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-  return size + kFileOverheadBytes;
-}
+int64_t FileWeight(const std::string& path) { return FileSize(path) + kFileOverheadBytes; }
 
 std::vector<int> AssignShares(const std::vector<int64_t>& weights, int count) {
   std::vector<int> shareOf(weights.size(), 0);

@@ -6,35 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/encode/output_file.h"
+#include "settings/text_case.h"
+
 namespace pictorix {
 namespace {
-
-// The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
-size_t SequenceLength(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  size_t length = 0;
-  uint32_t code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-  return length;
-}
 
 void Key(std::string& out, std::string_view name) {
   if (out.size() > 1) out += ", ";
@@ -50,19 +26,10 @@ void Number(std::string& out, std::string_view name, int64_t value) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = SequenceLength(text, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (size_t at = 0; at < text.size();) {
-    const size_t length = SequenceLength(text, at);
+    const size_t length = Utf8SequenceLength(text, at);
     if (length == 0) {
       out += "\xEF\xBF\xBD";
       ++at;
@@ -116,13 +83,13 @@ std::string ReportFileLine(const FileResult& result, bool dryRun) {
   bool allValid = true;
   for (size_t i = 0; i < result.outputs.size(); ++i) {
     out += (i == 0 ? "" : ", ") + JsonString(result.outputs[i]);
-    allValid = allValid && IsValidUtf8(result.outputs[i]);
+    allValid = allValid && IsWellFormedUtf8(result.outputs[i]);
   }
   out += ']';
   Number(out, "bytes_read", result.bytesRead);
   Number(out, "bytes_written", result.bytesWritten);
   Number(out, "ms", result.milliseconds);
-  if (!IsValidUtf8(result.inputPath)) {
+  if (!IsWellFormedUtf8(result.inputPath)) {
     Key(out, "input_base64");
     out += '"' + Base64(result.inputPath) + '"';
   }
@@ -131,7 +98,7 @@ std::string ReportFileLine(const FileResult& result, bool dryRun) {
     out += '[';
     for (size_t i = 0; i < result.outputs.size(); ++i) {
       const std::string& path = result.outputs[i];
-      out += (i == 0 ? "" : ", ") + (IsValidUtf8(path) ? "null" : '"' + Base64(path) + '"');
+      out += (i == 0 ? "" : ", ") + (IsWellFormedUtf8(path) ? "null" : '"' + Base64(path) + '"');
     }
     out += ']';
   }
@@ -177,12 +144,7 @@ void ReportFile::Write(std::string_view line) {
   std::string bytes(line);
   bytes += '\n';
   // Straight to the file, no buffer in between: what a killed run wrote is all there.
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  WriteAll(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace pictorix

@@ -19,7 +19,6 @@ namespace pictorix {
 
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
-bool IsValidUtf8(std::string_view text);
 std::string Base64(std::string_view bytes);
 
 std::string ReportFileLine(const FileResult& result, bool dryRun = false);

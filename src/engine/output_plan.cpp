@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/convert_file.h"
 #include "engine/decode/tiff_page_reader.h"
 #include "engine/encode/output_file.h"
@@ -42,23 +44,33 @@ std::vector<std::string> PlannedOutputNames(const Settings& settings, const RunS
                          state.outputExtension.size(), pageCount);
 }
 
+namespace {
+
+// Whether "Existing Outputs" may skip inputs at all: only at skip, and only when the mask names
+// files before converting.
+bool SkipsUpToDate(const Settings& settings) {
+  return settings.existingOutputs == kExistingSkip && !MaskNamesAfterConverting(settings);
+}
+
+// Whether every one of `names` (none: no) is a file at least as new as the input, as make decides.
+bool NamesUpToDate(const std::string& inputPath, const std::vector<std::string>& names) {
+  struct stat input {};
+  if (names.empty() || stat(inputPath.c_str(), &input) != 0) return false;
+  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+    struct stat output {};
+    return stat(name.c_str(), &output) == 0 && S_ISREG(output.st_mode) &&
+           NotOlder(output.st_mtim, input.st_mtim);
+  });
+}
+
+}  // namespace
+
 bool OutputsUpToDate(const Settings& settings, const RunState& state,
                      std::vector<std::string>& outputs) {
-  if (settings.existingOutputs != kExistingSkip || MaskNamesAfterConverting(settings)) {
-    return false;
-  }
-  struct stat input {};
-  if (stat(state.inputPath.c_str(), &input) != 0) return false;
+  if (!SkipsUpToDate(settings)) return false;
   int pageCount = 0;
   std::vector<std::string> names = PlannedOutputNames(settings, state, pageCount);
-  if (names.empty()) return false;
-  for (const std::string& name : names) {
-    struct stat output {};
-    if (stat(name.c_str(), &output) != 0 || !S_ISREG(output.st_mode) ||
-        !NotOlder(output.st_mtim, input.st_mtim)) {
-      return false;
-    }
-  }
+  if (!NamesUpToDate(state.inputPath, names)) return false;
   outputs = std::move(names);
   return true;
 }
@@ -71,16 +83,14 @@ PlannedFile RunPlanner::Plan(const std::string& inputPath, const std::string& re
   state_.inputPath = inputPath;
   state_.relativeSubfolder = relativeSubfolder;
   PlannedFile file;
-  std::vector<std::string> upToDate;
-  if (OutputsUpToDate(settings_, state_, upToDate)) {
+  const std::vector<std::string> names = PlannedOutputNames(settings_, state_, file.pageCount);
+  if (SkipsUpToDate(settings_) && NamesUpToDate(inputPath, names)) {
     file.status = PlannedStatus::Skip;
-    PlannedOutputNames(settings_, state_, file.pageCount);
     // Not noted as the run's own: a run writes nothing for a skipped file, so a later input of
     // the same name replaces its output rather than collide with it.
-    for (std::string& path : upToDate) file.outputs.push_back({std::move(path), "up to date"});
+    for (const std::string& path : names) file.outputs.push_back({path, "up to date"});
     return file;
   }
-  const std::vector<std::string> names = PlannedOutputNames(settings_, state_, file.pageCount);
   if (names.empty()) {
     file.status = PlannedStatus::Fail;
     file.reason = "not a readable TIFF file";

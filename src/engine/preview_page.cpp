@@ -1,7 +1,6 @@
 #include "engine/preview_page.h"
 
 #include <FreeImage.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +112,7 @@ PagePreview PreviewPage(const Settings& settings, const RunState& state,
           return false;
         }
         if (afterConverted) afterConverted();
-        struct stat info {};
-        if (stat(file.c_str(), &info) == 0) preview.outputBytes = info.st_size;
+        preview.outputBytes = FileSize(file);
         if (Bitmap header = Adopt(FreeImage_Load(FIF_JPEG, file.c_str(), FIF_LOAD_NOPIXELS))) {
           preview.outputWidth = WidthOf(header);
           preview.outputHeight = HeightOf(header);

@@ -102,9 +102,11 @@ std::string ToUpperText(std::string_view text) { return MapText(text, Case::Uppe
 std::string ToLowerText(std::string_view text) { return MapText(text, Case::Lower, Case::Lower); }
 std::string TitleCaseText(std::string_view text) { return MapText(text, Case::Upper, Case::Lower); }
 
+size_t Utf8SequenceLength(std::string_view text, size_t at) { return DecodeAt(text, at).length; }
+
 bool IsWellFormedUtf8(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
-    const size_t length = DecodeAt(text, at).length;
+    const size_t length = Utf8SequenceLength(text, at);
     if (length == 0) return false;
     at += length;
   }

@@ -41,5 +41,7 @@ std::string TitleCaseText(std::string_view text);
 // True when every byte belongs to a well-formed UTF-8 sequence (no overlong forms, surrogates or
 // code points above U+10FFFF); plain ASCII is.
 bool IsWellFormedUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence that starts at `at`, or 0 when none does there.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
 
 }  // namespace pictorix

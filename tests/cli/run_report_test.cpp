@@ -20,6 +20,7 @@
 #include "cli/json_report.h"
 #include "engine/image_library.h"
 #include "input/input_set.h"
+#include "settings/text_case.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
@@ -300,7 +301,7 @@ TEST(JsonReportTest, TextsAreJsonWhateverTheirBytes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JsonString(c.text), c.json) << c.text;
-    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
+    EXPECT_EQ(IsWellFormedUtf8(c.text), c.valid) << c.text;
   }
   EXPECT_EQ(Base64("odd\xFF"), "b2Rk/w==");
   EXPECT_EQ(Base64("ab"), "YWI=");

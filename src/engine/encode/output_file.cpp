@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -246,6 +247,11 @@ bool CommitTemporaryBeside(const std::string& temporaryPath, const std::string& 
 }
 
 void DiscardTemporary(const std::string& temporaryPath) { unlink(temporaryPath.c_str()); }
+
+int64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+}
 
 bool CanWriteFolder(const std::string& folder, std::string* error) {
   // Creating a file says what permission bits cannot: a read-only mount, an ACL, a full

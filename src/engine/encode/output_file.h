@@ -50,6 +50,9 @@ std::string NumberedAlternative(const std::string& path, int number);
 // Removes a temporary file that will not be committed.
 void DiscardTemporary(const std::string& temporaryPath);
 
+// The size of the file at `path` in bytes; 0 when there is none.
+int64_t FileSize(const std::string& path);
+
 // Whether a file can be created in `folder` (with trailing "/"), found out by creating and
 // removing one; `error` (when given) gets the system's message when not.
 bool CanWriteFolder(const std::string& folder, std::string* error = nullptr);
